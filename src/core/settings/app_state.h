@@ -1,0 +1,56 @@
+#pragma once
+
+// The process-wide state shared by the window thread, the reader, the executor and the animation threads.
+// The paths are set once at start-up, before any other thread runs; everything else is atomic.
+
+#include "core/settings/profile_settings.h"
+#include "core/skin/skin_page.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+
+namespace zeb {
+
+// 1 English, 0 Chinese; any other non-zero value counts as English except where the exact 1 is asked for.
+using Language = std::uint8_t;
+constexpr bool isEnglish(Language language) {
+    return language != 0;
+}
+
+struct AppState {
+    std::filesystem::path exeDir;
+    std::filesystem::path configPath;
+    std::filesystem::path skinsDir;
+
+    std::atomic<Language> language{0};
+    std::atomic<std::int32_t> currentProfile{0};
+    ProfileSettings settings;
+
+    // What the mouse was last given by a full settings write (DPI changes by mouse buttons use these).
+    std::array<std::atomic<std::uint8_t>, kDpiLevelCount + 1> appliedDpiValue{};
+    std::atomic<std::uint8_t> appliedLedMode{0};
+    std::atomic<std::uint8_t> ledOverride{0};                          // 3 while the light toggle has it off
+    std::array<std::atomic<std::int32_t>, kButtonCount + 1> dpiStep{}; // +2, +1, -1 or 0 per button
+
+    // Link and start handshake.
+    std::atomic<bool> connected{false};
+    std::atomic<bool> armed{true};
+    std::atomic<std::int32_t> promptButton{0};
+    std::atomic<bool> promptBlinkOn{false};
+    std::atomic<bool> promptBlinkStarted{false};
+
+    // Hand-over from the reader to the executor.
+    std::atomic<bool> executorBusy{false};
+    std::atomic<std::uint8_t> pressedCode{0};
+    std::atomic<bool> stopRequest{false};
+
+    std::atomic<SkinPage> currentPage{SkinPage::Main};
+};
+
+// The factory profile (what the factory reset gives profile 1), with its value cells and applied DPI
+// steps. macroMode2 keeps its value.
+void setFactoryValues(AppState& state);
+
+} // namespace zeb

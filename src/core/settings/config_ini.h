@@ -1,0 +1,55 @@
+#pragma once
+
+// Profiles in config.ini and in profile exchange files. Sections "Config"n hold the user profiles
+// (1..5), Config6 the settings of the last full settings write, Config7 the single profile of an
+// exchange file; "CfgReset"n and CfgReset_EN5 are factory data the program only reads. Section "Init"
+// holds CurConfig (current profile) and VER_SEL (language).
+//
+// Every value is a decimal "%d" number read back with wtoi, each key with its own read length; bytes keep
+// the low 8 bits of what is read. No operation reports an error: a missing file, section or key reads as 0.
+// Called from the window thread and from the executor thread (next profile, DPI change by a button).
+
+#include "core/settings/app_state.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+
+namespace zeb::platform {
+class PrivateProfile;
+}
+
+namespace zeb {
+
+class ConfigIni {
+public:
+    ConfigIni(platform::PrivateProfile& ini, AppState& state) : ini_(ini), state_(state) {}
+
+    // Fills AppState::settings (and appliedDpiValue) from "Config"n, or from the factory section of n
+    // ("CfgReset"n, CfgReset_EN5 for profile 5 when the language is exactly 1).
+    void LoadProfile(const std::filesystem::path& path, std::int32_t n, bool fromFactory);
+    // Writes all 22 profile keys of AppState::settings to "Config"n, in the file's key order.
+    void SaveProfile(const std::filesystem::path& path, std::int32_t n);
+    void SaveDpiLevel(const std::filesystem::path& path, std::int32_t n);
+
+    std::int32_t ReadCurrentProfile(const std::filesystem::path& path) const;
+    Language ReadLanguage(const std::filesystem::path& path) const;
+    void WriteLanguage(const std::filesystem::path& path, int flag);
+    void WriteCurrentProfile(const std::filesystem::path& path, std::int32_t n);
+
+    // What the factory reset does after it has rebuilt the profiles: restore the default macros, then the
+    // full settings write. Each runs when set.
+    struct FactoryResetFollowUps {
+        std::function<void()> restoreDefaultMacros;
+        std::function<void()> writeAllSettings;
+    };
+    // Profile 1 from built-in values, profiles 5..2 from their factory sections, then the current profile
+    // loaded again, then the follow-ups. Works on AppState::configPath.
+    void FactoryReset(const FactoryResetFollowUps& followUps = {});
+
+private:
+    platform::PrivateProfile& ini_;
+    AppState& state_;
+};
+
+} // namespace zeb
