@@ -50,6 +50,17 @@ TEST_F(PrivateProfileTest, ReadBufferAndDefault) {
     EXPECT_EQ(ini.getString(u"S", u"k", u"x", 10, dir / "missing.ini"), u"x");
 }
 
+TEST_F(PrivateProfileTest, BatchReadAnswersLikeSingleReads) {
+    writeBytes(file, "[S]\r\na=alpha\r\nb='quoted'\r\n[T]\r\na=other\r\n");
+    const PrivateProfile::ReadRequest requests[] = {
+        {u"a", u"", 256}, {u"B", u"", 4}, {u"missing", u"dflt  ", 256}, {u"a", u"", 3}, {u"c", u"", 0}};
+    const auto batch = ini.getStrings(u"S", requests, file);
+    ASSERT_EQ(batch.size(), std::size(requests));
+    for (std::size_t i = 0; i < batch.size(); ++i)
+        EXPECT_EQ(batch[i], get(u"S", requests[i].key, requests[i].defaultValue, requests[i].bufferChars)) << i;
+    EXPECT_EQ(batch, (std::vector<std::u16string>{u"alpha", u"quo", u"dflt", u"al", u""}));
+}
+
 TEST_F(PrivateProfileTest, KnownWriteResults) {
     ASSERT_TRUE(ini.writeString(u"App1", u"key1", u"string1", file));
     ASSERT_TRUE(ini.writeString(u"App1", u"key2", u"string2", file));

@@ -20,12 +20,29 @@ const std::u16string kDpiLevel = u"DPI_LEVEL";
 constexpr std::size_t kShortRead = 4;
 constexpr std::size_t kDpiSetRead = 9;
 
+struct ProfileKey {
+    std::u16string_view name;
+    std::size_t readChars;
+};
+
+// The profile keys in the order a profile is written.
+constexpr std::array<ProfileKey, 22> kProfileKeys{{
+    {u"K1", kShortRead},           {u"K2", kShortRead},           {u"K3", kShortRead},
+    {u"K4", kShortRead},           {u"K5", kShortRead},           {u"K6", kShortRead},
+    {u"K7", kShortRead},           {u"DPI_LEVEL", kShortRead},    {u"WHEEL_STATUS", kShortRead},
+    {u"MACRO_MODE2", kShortRead},  {u"DPI_SET1", kDpiSetRead},    {u"DPI_SET_EN1", kDpiSetRead},
+    {u"DPI_SET2", kDpiSetRead},    {u"DPI_SET_EN2", kDpiSetRead}, {u"DPI_SET3", kDpiSetRead},
+    {u"DPI_SET_EN3", kDpiSetRead}, {u"DPI_SET4", kDpiSetRead},    {u"DPI_SET_EN4", kDpiSetRead},
+    {u"LED_STATUS", kShortRead},   {u"DPI_SPEED", kShortRead},    {u"WHEEL_SPEED", kShortRead},
+    {u"FIRE_TIME", kShortRead},
+}};
+
+// Positions in kProfileKeys.
+constexpr std::size_t kDpiLevelKey = 7, kWheelStatusKey = 8, kMacroMode2Key = 9, kFirstDpiKey = 10;
+constexpr std::size_t kLedKey = 18, kPointerSpeedKey = 19, kWheelSpeedKey = 20, kFireTimeKey = 21;
+
 std::u16string section(std::u16string_view prefix, std::int32_t n) {
     return std::u16string(prefix) + formatDecimal(n);
-}
-
-std::u16string indexed(std::u16string_view prefix, int k) {
-    return std::u16string(prefix) + formatDecimal(k);
 }
 
 } // namespace
@@ -34,51 +51,58 @@ void ConfigIni::LoadProfile(const std::filesystem::path& path, std::int32_t n, b
     const std::u16string name = !fromFactory                       ? section(u"Config", n)
                                 : (n == 5 && state_.language == 1) ? std::u16string(u"CfgReset_EN5")
                                                                    : section(u"CfgReset", n);
-    auto read = [&](std::u16string_view key, std::size_t chars) {
-        return wtoi(ini_.getString(name, key, u"", chars + 1, path));
-    };
+    std::array<platform::PrivateProfile::ReadRequest, kProfileKeys.size()> requests;
+    for (std::size_t i = 0; i < kProfileKeys.size(); ++i)
+        requests[i] = {kProfileKeys[i].name, u"", kProfileKeys[i].readChars + 1};
+    const std::vector<std::u16string> texts = ini_.getStrings(name, requests, path);
+    auto number = [&](std::size_t key) { return wtoi(texts[key]); };
+    auto byte = [&](std::size_t key) { return static_cast<std::uint8_t>(wtoi(texts[key])); };
+
     ProfileSettings& s = state_.settings;
     for (int i = 1; i <= kButtonCount; ++i)
-        s.buttonFunction[i] = read(indexed(u"K", i), kShortRead);
-    s.wheelStatus = read(u"WHEEL_STATUS", kShortRead);
-    s.macroMode2 = read(u"MACRO_MODE2", kShortRead);
-    s.dpiLevel = read(kDpiLevel, kShortRead);
+        s.buttonFunction[i] = number(static_cast<std::size_t>(i - 1));
+    s.wheelStatus = number(kWheelStatusKey);
+    s.macroMode2 = number(kMacroMode2Key);
+    s.dpiLevel = number(kDpiLevelKey);
     for (int k = 1; k <= kDpiLevelCount; ++k) {
-        const auto value = static_cast<std::uint8_t>(read(indexed(u"DPI_SET", k), kDpiSetRead));
+        const std::size_t key = kFirstDpiKey + 2 * static_cast<std::size_t>(k - 1);
+        const std::uint8_t value = byte(key);
         s.dpiValue[k] = value;
         state_.appliedDpiValue[k] = value;
         s.dpiValueCell[k] = dpiValueCell(k, value);
-        s.dpiEnabled[k] = static_cast<std::uint8_t>(read(indexed(u"DPI_SET_EN", k), kDpiSetRead)) != 0 ? 1 : 0;
+        s.dpiEnabled[k] = byte(key + 1) != 0 ? 1 : 0;
     }
-    s.ledMode = static_cast<std::uint8_t>(read(u"LED_STATUS", kShortRead));
-    s.pointerSpeed = static_cast<std::uint8_t>(read(u"DPI_SPEED", kShortRead));
-    s.wheelSpeed = static_cast<std::uint8_t>(read(u"WHEEL_SPEED", kShortRead));
-    s.fireTime = read(u"FIRE_TIME", kShortRead);
+    s.ledMode = byte(kLedKey);
+    s.pointerSpeed = byte(kPointerSpeedKey);
+    s.wheelSpeed = byte(kWheelSpeedKey);
+    s.fireTime = number(kFireTimeKey);
 }
 
 void ConfigIni::SaveProfile(const std::filesystem::path& path, std::int32_t n) {
     const ProfileValues v = state_.settings.values();
-    std::vector<std::pair<std::u16string, std::u16string>> keys;
-    keys.reserve(22);
+    std::array<std::int32_t, kProfileKeys.size()> numbers{};
     for (int i = 1; i <= kButtonCount; ++i)
-        keys.emplace_back(indexed(u"K", i), formatDecimal(v.buttonFunction[i]));
-    keys.emplace_back(kDpiLevel, formatDecimal(v.dpiLevel));
-    keys.emplace_back(u"WHEEL_STATUS", formatDecimal(v.wheelStatus));
-    keys.emplace_back(u"MACRO_MODE2", formatDecimal(v.macroMode2));
+        numbers[static_cast<std::size_t>(i - 1)] = v.buttonFunction[i];
+    numbers[kDpiLevelKey] = v.dpiLevel;
+    numbers[kWheelStatusKey] = v.wheelStatus;
+    numbers[kMacroMode2Key] = v.macroMode2;
     for (int k = 1; k <= kDpiLevelCount; ++k) {
-        keys.emplace_back(indexed(u"DPI_SET", k), formatDecimal(v.dpiValue[k]));
-        keys.emplace_back(indexed(u"DPI_SET_EN", k), formatDecimal(v.dpiEnabled[k] != 0 ? 1 : 0));
+        const std::size_t key = kFirstDpiKey + 2 * static_cast<std::size_t>(k - 1);
+        numbers[key] = v.dpiValue[k];
+        numbers[key + 1] = v.dpiEnabled[k] != 0 ? 1 : 0;
     }
-    keys.emplace_back(u"LED_STATUS", formatDecimal(v.ledMode));
-    keys.emplace_back(u"DPI_SPEED", formatDecimal(v.pointerSpeed));
-    keys.emplace_back(u"WHEEL_SPEED", formatDecimal(v.wheelSpeed));
-    keys.emplace_back(u"FIRE_TIME", formatDecimal(v.fireTime));
+    numbers[kLedKey] = v.ledMode;
+    numbers[kPointerSpeedKey] = v.pointerSpeed;
+    numbers[kWheelSpeedKey] = v.wheelSpeed;
+    numbers[kFireTimeKey] = v.fireTime;
 
     // One file replacement for the whole profile: the same file as 22 single writes, never half saved.
-    std::vector<platform::PrivateProfile::Entry> entries;
-    entries.reserve(keys.size());
-    for (const auto& [key, value] : keys)
-        entries.push_back({key, value});
+    std::array<std::u16string, kProfileKeys.size()> texts;
+    std::array<platform::PrivateProfile::Entry, kProfileKeys.size()> entries;
+    for (std::size_t i = 0; i < kProfileKeys.size(); ++i) {
+        texts[i] = formatDecimal(numbers[i]);
+        entries[i] = {kProfileKeys[i].name, texts[i]};
+    }
     ini_.writeStrings(section(u"Config", n), entries, path);
 }
 

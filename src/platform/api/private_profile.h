@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace zeb::platform {
 
@@ -23,12 +24,22 @@ public:
         std::u16string_view key;
         std::u16string_view value;
     };
+    struct ReadRequest {
+        std::u16string_view key;
+        std::u16string_view defaultValue;
+        std::size_t bufferChars;
+    };
 
     // The value of `key` in `section`, cut to bufferChars - 1 code units (bufferChars counts the
     // terminator, as a Windows read buffer does; 0 gives an empty result). A missing or unreadable file,
     // section or key gives `defaultValue` with its trailing blanks removed, cut the same way.
     std::u16string getString(std::u16string_view section, std::u16string_view key, std::u16string_view defaultValue,
                              std::size_t bufferChars, const std::filesystem::path& file) const;
+
+    // getString for each request in order, answered from one reading of the file: the same results as
+    // single reads, and all of them from the same version of the file.
+    std::vector<std::u16string> getStrings(std::u16string_view section, std::span<const ReadRequest> requests,
+                                           const std::filesystem::path& file) const;
 
     // Writes key=value into section, creating the file or the section when missing. Returns false when
     // the file could not be written (it is then unchanged).

@@ -149,14 +149,30 @@ std::u16string cut(std::u16string_view text, std::size_t bufferChars) {
 std::u16string PrivateProfile::getString(std::u16string_view section, std::u16string_view key,
                                          std::u16string_view defaultValue, std::size_t bufferChars,
                                          const fs::path& file) const {
+    const ReadRequest request{key, defaultValue, bufferChars};
+    return std::move(getStrings(section, std::span(&request, 1), file).front());
+}
+
+std::vector<std::u16string> PrivateProfile::getStrings(std::u16string_view section,
+                                                       std::span<const ReadRequest> requests,
+                                                       const fs::path& file) const {
+    std::optional<IniDocument> doc;
     std::string bytes;
-    if (readFile(file, bytes) == ReadResult::Ok) {
-        if (auto value = IniDocument::parse(bytes).value(section, key))
-            return cut(*value, bufferChars);
+    if (readFile(file, bytes) == ReadResult::Ok)
+        doc = IniDocument::parse(bytes);
+    std::vector<std::u16string> results;
+    results.reserve(requests.size());
+    for (const ReadRequest& r : requests) {
+        if (auto value = doc ? doc->value(section, r.key) : std::nullopt) {
+            results.push_back(cut(*value, r.bufferChars));
+            continue;
+        }
+        std::u16string_view def = r.defaultValue;
+        while (!def.empty() && isProfileBlank(def.back()))
+            def.remove_suffix(1);
+        results.push_back(cut(def, r.bufferChars));
     }
-    while (!defaultValue.empty() && isProfileBlank(defaultValue.back()))
-        defaultValue.remove_suffix(1);
-    return cut(defaultValue, bufferChars);
+    return results;
 }
 
 bool PrivateProfile::writeString(std::u16string_view section, std::u16string_view key, std::u16string_view value,
