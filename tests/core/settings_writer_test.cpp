@@ -63,6 +63,17 @@ TEST_F(SettingsWriterTest, ButtonWithoutDeviceCodeGetsNoAssignment) {
     EXPECT_EQ(mouse.featureReports(), expected);
 }
 
+TEST_F(SettingsWriterTest, TheFirstHostExecutedButtonIsThePromptedOne) {
+    discover();
+    setProfile([](ProfileSettings& p) { p.buttonFunction[2] = 31, p.buttonFunction[7] = 41; });
+    writer.WriteAllSettings();
+    EXPECT_EQ(state.promptButton, 2);
+    EXPECT_EQ(promptBlink.starts, 1);
+    const auto got = mouse.featureReports();
+    EXPECT_EQ(got[1], commandReport(0x10, 0x02, 0x1F));
+    EXPECT_EQ(got[6], commandReport(0x10, 0x09, 0x1F));
+}
+
 TEST_F(SettingsWriterTest, NoHostExecutedButtonLeavesTheLinkArmed) {
     discover();
     setProfile([](ProfileSettings& p) { p.buttonFunction[6] = 11; });

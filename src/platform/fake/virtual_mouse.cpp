@@ -273,3 +273,16 @@ std::size_t VirtualMouse::readCalls() const {
 }
 
 } // namespace zeb::platform
+
+namespace zeb::platform {
+
+std::size_t VirtualMouse::queuedInputReports() const {
+    std::scoped_lock lock(core_->mutex);
+    std::size_t n = 0;
+    for (const auto& weak : core_->queues)
+        if (auto q = weak.lock())
+            n += q->size();
+    return n;
+}
+
+} // namespace zeb::platform

@@ -83,7 +83,8 @@ public:
     Firmware firmware() const;
     std::vector<std::vector<std::uint8_t>> featureReports() const; // every accepted report, in order
     void clearFeatureReports();
-    std::size_t readCalls() const; // reads through any handle, reports or not
+    std::size_t readCalls() const;          // reads through any handle, reports or not
+    std::size_t queuedInputReports() const; // waiting in the queues of all open input handles
 
 private:
     struct Core;
