@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -199,6 +200,39 @@ TEST_F(ReaderThreadsTest, StopEndsAReaderBlockedInARead) {
     reader.stop(); // again: nothing left to do
     // Not a speed check: only that stop() returned instead of waiting for a report that never comes.
     EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s);
+}
+
+// The window thread and the executor (next profile) may write at the same time while the reader runs:
+// every report arrives whole, none is lost, and the flags end consistent.
+class SettingsWriterThreadsTest : public ReaderThreadsTest {};
+
+TEST_F(SettingsWriterThreadsTest, OverlappingFullWritesKeepEveryReportWhole) {
+    startWithFactoryWrite();
+    mouse.clearFeatureReports();
+    constexpr int kWrites = 20;
+    auto writes = [&] {
+        for (int i = 0; i < kWrites; ++i)
+            writer.WriteAllSettings();
+    };
+    std::thread window1(writes), executor(writes);
+    for (int i = 0; i < 50; ++i) { // the user pressing away meanwhile
+        mouse.press(6);
+        mouse.release(6);
+    }
+    window1.join();
+    executor.join();
+    const auto log = mouse.featureReports();
+    ASSERT_EQ(log.size(), 2u * kWrites * 10);
+    std::size_t assignments = 0;
+    for (const auto& report : log) {
+        ASSERT_EQ(report.size(), platform::VirtualMouse::kFeatureReportByteLength);
+        EXPECT_EQ(report[0], 7);
+        EXPECT_TRUE(std::all_of(report.begin() + 4, report.end(), [](std::uint8_t b) { return b == 0; }));
+        assignments += report[1] == 0x10;
+    }
+    EXPECT_EQ(assignments, 2u * kWrites * 7);
+    EXPECT_EQ(state.promptButton, 6);
+    EXPECT_EQ(mouse.firmware().buttonCode[6], 31);
 }
 
 } // namespace
