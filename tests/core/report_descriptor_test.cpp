@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace zeb::platform {
@@ -91,6 +92,35 @@ TEST(ReportDescriptorTest, MalformedInputGivesWhatWasCompleteAndSaturates) {
 
 TEST(ReportDescriptorTest, HidrawNodeThatDoesNotExistHasNoDescriptor) {
     EXPECT_TRUE(readReportDescriptor("/dev/hidraw-none-such").empty());
+}
+
+TEST(HidapiBusTest, ReportsAreShapedLikeThoseOfAPerCollectionHandle) {
+    const Bytes ids = {5, 6};
+    struct Case {
+        const char* what;
+        Bytes raw;
+        bool unnumbered;
+        Bytes accepted;
+        std::size_t room;
+        std::optional<Bytes> expected;
+    };
+    const Case cases[] = {
+        {"numbered, own ID", {6, 0, 1}, false, ids, 8, Bytes{6, 0, 1}},
+        {"numbered, other collection's ID", {7, 0, 1}, false, ids, 8, std::nullopt},
+        {"numbered, node of one collection", {9, 1}, false, {}, 8, Bytes{9, 1}},
+        {"unnumbered gets a leading 0", {1, 2, 3, 4}, true, {}, 8, Bytes{0, 1, 2, 3, 4}},
+        {"cut to the buffer", {5, 0xF1, 3, 4, 5}, false, ids, 2, Bytes{5, 0xF1}},
+        {"unnumbered cut", {1, 2, 3}, true, {}, 2, Bytes{0, 1}},
+    };
+    for (const Case& c : cases) {
+        Bytes out(c.room, 0xEE);
+        const auto n = shapeInputReport(c.raw, c.unnumbered, c.accepted, out);
+        ASSERT_EQ(n.has_value(), c.expected.has_value()) << c.what;
+        if (n) {
+            out.resize(*n);
+            EXPECT_EQ(out, *c.expected) << c.what;
+        }
+    }
 }
 
 TEST(HidapiBusTest, EnumeratesThisSystemWithoutFailing) {

@@ -50,19 +50,10 @@ public:
             if (n == 0)
                 return {HidReadStatus::Timeout, 0};
             const auto got = std::span<const std::uint8_t>(scratch_.data(), static_cast<std::size_t>(n));
-            // Reports of the node's other collections are not this handle's business.
-            if (!unnumbered_ && !acceptedIds_.empty() &&
-                !std::binary_search(acceptedIds_.begin(), acceptedIds_.end(), got[0])) {
-                if (Clock::now() >= deadline)
-                    return {HidReadStatus::Timeout, 0};
-                continue;
-            }
-            std::size_t size = 0;
-            if (unnumbered_ && !buffer.empty())
-                buffer[size++] = 0;
-            const std::size_t copy = std::min(got.size(), buffer.size() - size);
-            std::copy_n(got.begin(), copy, buffer.begin() + static_cast<std::ptrdiff_t>(size));
-            return {HidReadStatus::Report, size + copy};
+            if (const auto size = shapeInputReport(got, unnumbered_, acceptedIds_, buffer))
+                return {HidReadStatus::Report, *size};
+            if (Clock::now() >= deadline)
+                return {HidReadStatus::Timeout, 0};
         }
     }
 
@@ -75,6 +66,20 @@ private:
 };
 
 } // namespace
+
+std::optional<std::size_t> shapeInputReport(std::span<const std::uint8_t> raw, bool unnumbered,
+                                            std::span<const std::uint8_t> acceptedIds, std::span<std::uint8_t> out) {
+    // Reports of the node's other collections are not this handle's business.
+    if (!unnumbered && !acceptedIds.empty() &&
+        (raw.empty() || !std::binary_search(acceptedIds.begin(), acceptedIds.end(), raw[0])))
+        return std::nullopt;
+    std::size_t size = 0;
+    if (unnumbered && !out.empty())
+        out[size++] = 0;
+    const std::size_t copy = std::min(raw.size(), out.size() - size);
+    std::copy_n(raw.begin(), copy, out.begin() + static_cast<std::ptrdiff_t>(size));
+    return size + copy;
+}
 
 std::vector<std::uint8_t> readReportDescriptor(const std::string& hidrawPath) {
     const std::filesystem::path node(hidrawPath);

@@ -14,6 +14,7 @@
 #include "platform/api/hid.h"
 
 #include <mutex>
+#include <optional>
 
 namespace zeb::platform {
 
@@ -33,6 +34,13 @@ private:
     std::once_flag initOnce_;
     bool initialised_ = false;
 };
+
+// One report as hidraw delivered it, made into what a per-collection handle reads: for a collection
+// without report IDs a leading 0 is added; on a node shared with other collections, a report whose ID is
+// not in `acceptedIds` (non-empty) belongs to another collection and gives nothing. The result is cut to
+// `out`; the number of bytes stored is returned.
+std::optional<std::size_t> shapeInputReport(std::span<const std::uint8_t> raw, bool unnumbered,
+                                            std::span<const std::uint8_t> acceptedIds, std::span<std::uint8_t> out);
 
 // The raw report descriptor of a hidraw node such as /dev/hidraw3; empty when it cannot be read.
 std::vector<std::uint8_t> readReportDescriptor(const std::string& hidrawPath);
