@@ -1,0 +1,66 @@
+#include "core/device/device_link.h"
+
+#include <algorithm>
+
+namespace zeb {
+
+DeviceLink::Side DeviceLink::readSide() const {
+    std::scoped_lock lock(mutex_);
+    return read_;
+}
+
+DeviceLink::Side DeviceLink::writeSide() const {
+    std::scoped_lock lock(mutex_);
+    return write_;
+}
+
+std::string DeviceLink::devicePath() const {
+    std::scoped_lock lock(mutex_);
+    return devicePath_;
+}
+
+void DeviceLink::setReadSide(Side side) {
+    std::scoped_lock lock(mutex_);
+    std::swap(read_, side);
+    // The old handle (now in `side`) is released here, or later by a reader still holding it.
+}
+
+void DeviceLink::setWriteSide(Side side) {
+    std::scoped_lock lock(mutex_);
+    std::swap(write_, side);
+}
+
+void DeviceLink::setDevicePath(std::string path) {
+    std::scoped_lock lock(mutex_);
+    devicePath_ = std::move(path);
+}
+
+bool DiscoverMouse(platform::HidBus& bus, DeviceLink& link) {
+    const std::vector<platform::HidInterfaceInfo> interfaces = bus.enumerate();
+    const std::size_t count = std::min(interfaces.size(), kMaxInterfacesExamined);
+    bool found = false;
+    bool readSeen = false;
+    bool writeSeen = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        const platform::HidInterfaceInfo& info = interfaces[i];
+        if (info.vendorId == kMouseVendorId && info.productId == kMouseProductId) {
+            found = true;
+            link.setDevicePath(info.path);
+            if (info.caps.usagePage == kInputUsagePage && info.caps.usage == kVendorUsage) {
+                readSeen = true;
+                link.setReadSide(
+                    {std::shared_ptr<platform::HidDevice>(bus.open(info, platform::HidAccess::Read)), info.caps});
+            }
+            if (info.caps.usagePage == kFeatureUsagePage && info.caps.usage == kVendorUsage) {
+                writeSeen = true;
+                link.setWriteSide(
+                    {std::shared_ptr<platform::HidDevice>(bus.open(info, platform::HidAccess::Write)), info.caps});
+            }
+        }
+        if (readSeen && writeSeen)
+            break;
+    }
+    return found;
+}
+
+} // namespace zeb

@@ -1,0 +1,54 @@
+#include "core/device/reader_thread.h"
+
+#include "core/device/input_report.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+namespace zeb {
+
+void ReaderThread::start() {
+    if (!thread_.joinable())
+        thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
+}
+
+void ReaderThread::stop() {
+    if (thread_.joinable()) {
+        thread_.request_stop();
+        thread_.join();
+    }
+}
+
+void ReaderThread::run(std::stop_token stop) {
+    priority_.raiseCurrentThread();
+    std::vector<std::uint8_t> buffer;
+    std::mutex waitMutex;
+    std::condition_variable_any waitCv;
+    std::chrono::milliseconds failureWait = kFailureWait;
+
+    while (!stop.stop_requested()) {
+        const DeviceLink::Side side = link_.readSide();
+        platform::HidReadResult result;
+        if (side.handle) {
+            // Room for bytes 0 and 1 even when the collection states a shorter report.
+            buffer.resize(std::max<std::size_t>(side.caps.inputReportByteLength, 2));
+            result = side.handle->readInputReport(buffer, readTimeout_);
+        }
+        if (result.status == platform::HidReadStatus::Report) {
+            failureWait = kFailureWait;
+            handleInputReport(state_, window_, std::span<const std::uint8_t>(buffer.data(), result.size));
+            continue;
+        }
+        if (result.status == platform::HidReadStatus::Timeout) {
+            failureWait = kFailureWait;
+            continue;
+        }
+        std::unique_lock lock(waitMutex);
+        waitCv.wait_for(lock, stop, failureWait, [] { return false; });
+        failureWait = std::min(failureWait * 2, kMaxFailureWait);
+    }
+}
+
+} // namespace zeb

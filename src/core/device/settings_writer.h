@@ -1,0 +1,45 @@
+#pragma once
+
+// The full settings write: sends the whole current profile to the mouse, arms or disarms the start
+// handshake, sets the desktop's pointer speed and wheel lines, and saves the profile twice (as the
+// current profile and as Config6, the copy of what the mouse was last given).
+//
+// Runs on the window thread, or on the executor thread for the next-profile function; two writes may
+// overlap, and every shared value is atomic. Nothing here waits on the other threads.
+
+#include "core/app/sinks.h"
+#include "core/device/device_link.h"
+#include "core/settings/app_state.h"
+#include "core/settings/config_ini.h"
+#include "platform/api/pointer_settings.h"
+
+#include <functional>
+
+namespace zeb {
+
+// Profile number of the copy of the settings last written to the mouse.
+inline constexpr std::int32_t kAppliedProfileSection = 6;
+
+class SettingsWriter {
+public:
+    SettingsWriter(AppState& state, ConfigIni& config, DeviceLink& link, platform::PointerSettings& pointer,
+                   WindowSink& window, PromptBlinkSink& promptBlink)
+        : state_(state), config_(config), link_(link), pointer_(pointer), window_(window), promptBlink_(promptBlink) {}
+
+    void WriteAllSettings();
+
+    // For ConfigIni::FactoryResetFollowUps::writeAllSettings. The writer must outlive the function.
+    std::function<void()> writeAllSettingsFollowUp() {
+        return [this] { WriteAllSettings(); };
+    }
+
+private:
+    AppState& state_;
+    ConfigIni& config_;
+    DeviceLink& link_;
+    platform::PointerSettings& pointer_;
+    WindowSink& window_;
+    PromptBlinkSink& promptBlink_;
+};
+
+} // namespace zeb

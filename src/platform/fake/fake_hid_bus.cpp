@@ -1,0 +1,53 @@
+#include "platform/fake/virtual_mouse.h"
+
+namespace zeb::platform {
+
+namespace {
+
+class InertDevice : public HidDevice {
+public:
+    bool sendFeatureReport(std::span<const std::uint8_t>) override { return true; }
+    HidReadResult readInputReport(std::span<std::uint8_t>, std::chrono::milliseconds) override {
+        return {HidReadStatus::Timeout, 0};
+    }
+};
+
+} // namespace
+
+void FakeHidBus::addInterface(const HidInterfaceInfo& info, bool opens) {
+    entries_.push_back({info, nullptr, opens});
+}
+
+void FakeHidBus::addInterface(const HidInterfaceInfo& info, HidBus& server) {
+    entries_.push_back({info, &server, true});
+}
+
+std::vector<HidInterfaceInfo> FakeHidBus::enumerate() {
+    std::vector<HidInterfaceInfo> out;
+    out.reserve(entries_.size());
+    for (const Entry& e : entries_)
+        out.push_back(e.info);
+    return out;
+}
+
+std::unique_ptr<HidDevice> FakeHidBus::open(const HidInterfaceInfo& info, HidAccess access) {
+    for (const Entry& e : entries_) {
+        if (e.info != info)
+            continue;
+        std::unique_ptr<HidDevice> device;
+        if (e.server)
+            device = e.server->open(info, access);
+        else if (e.opens)
+            device = std::make_unique<InertDevice>();
+        if (device)
+            opened_.push_back(info);
+        return device;
+    }
+    return nullptr;
+}
+
+std::vector<HidInterfaceInfo> FakeHidBus::opened() const {
+    return opened_;
+}
+
+} // namespace zeb::platform

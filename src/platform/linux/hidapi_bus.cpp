@@ -1,0 +1,180 @@
+#include "platform/linux/hidapi_bus.h"
+
+#include "platform/linux/report_descriptor.h"
+
+#include <hidapi.h>
+
+#include <fcntl.h>
+#include <linux/hidraw.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace zeb::platform {
+
+namespace {
+
+// Larger than any report a hidraw node delivers; longer reports would be cut by the kernel anyway.
+constexpr std::size_t kReadScratchBytes = 4096;
+constexpr std::size_t kMaxDescriptorBytes = 65536;
+
+class HidapiDevice : public HidDevice {
+public:
+    HidapiDevice(hid_device* dev, bool unnumbered, std::vector<std::uint8_t> acceptedIds)
+        : dev_(dev), unnumbered_(unnumbered), acceptedIds_(std::move(acceptedIds)), scratch_(kReadScratchBytes) {}
+    ~HidapiDevice() override { hid_close(dev_); }
+    HidapiDevice(const HidapiDevice&) = delete;
+    HidapiDevice& operator=(const HidapiDevice&) = delete;
+
+    bool sendFeatureReport(std::span<const std::uint8_t> report) override {
+        if (report.empty())
+            return false;
+        // hidapi allows one caller per handle at a time, reads excepted.
+        std::scoped_lock lock(sendMutex_);
+        return hid_send_feature_report(dev_, report.data(), report.size()) >= 0;
+    }
+
+    HidReadResult readInputReport(std::span<std::uint8_t> buffer, std::chrono::milliseconds timeout) override {
+        using Clock = std::chrono::steady_clock;
+        const auto deadline = Clock::now() + timeout;
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            const int ms = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+            const int n = hid_read_timeout(dev_, scratch_.data(), scratch_.size(), ms);
+            if (n < 0)
+                return {HidReadStatus::Error, 0};
+            if (n == 0)
+                return {HidReadStatus::Timeout, 0};
+            const auto got = std::span<const std::uint8_t>(scratch_.data(), static_cast<std::size_t>(n));
+            if (const auto size = shapeInputReport(got, unnumbered_, acceptedIds_, buffer))
+                return {HidReadStatus::Report, *size};
+            if (Clock::now() >= deadline)
+                return {HidReadStatus::Timeout, 0};
+        }
+    }
+
+private:
+    hid_device* dev_;
+    bool unnumbered_;
+    std::vector<std::uint8_t> acceptedIds_;
+    std::vector<std::uint8_t> scratch_; // used by the one reading thread only
+    std::mutex sendMutex_;
+};
+
+} // namespace
+
+std::optional<std::size_t> shapeInputReport(std::span<const std::uint8_t> raw, bool unnumbered,
+                                            std::span<const std::uint8_t> acceptedIds, std::span<std::uint8_t> out) {
+    // Reports of the node's other collections are not this handle's business.
+    if (!unnumbered && !acceptedIds.empty() &&
+        (raw.empty() || !std::binary_search(acceptedIds.begin(), acceptedIds.end(), raw[0])))
+        return std::nullopt;
+    std::size_t size = 0;
+    if (unnumbered && !out.empty())
+        out[size++] = 0;
+    const std::size_t copy = std::min(raw.size(), out.size() - size);
+    std::copy_n(raw.begin(), copy, out.begin() + static_cast<std::ptrdiff_t>(size));
+    return size + copy;
+}
+
+std::vector<std::uint8_t> readReportDescriptor(const std::string& hidrawPath) {
+    const std::filesystem::path node(hidrawPath);
+    {
+        std::ifstream in(std::filesystem::path("/sys/class/hidraw") / node.filename() / "device/report_descriptor",
+                         std::ios::binary);
+        if (in) {
+            std::vector<std::uint8_t> bytes;
+            std::istreambuf_iterator<char> it(in), end;
+            for (; it != end && bytes.size() < kMaxDescriptorBytes; ++it)
+                bytes.push_back(static_cast<std::uint8_t>(*it));
+            if (!bytes.empty())
+                return bytes;
+        }
+    }
+    const int fd = ::open(hidrawPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return {};
+    std::vector<std::uint8_t> bytes;
+    int size = 0;
+    hidraw_report_descriptor desc{};
+    if (::ioctl(fd, HIDIOCGRDESCSIZE, &size) == 0 && size > 0 && size <= HID_MAX_DESCRIPTOR_SIZE) {
+        desc.size = static_cast<__u32>(size);
+        if (::ioctl(fd, HIDIOCGRDESC, &desc) == 0)
+            bytes.assign(desc.value, desc.value + size);
+    }
+    ::close(fd);
+    return bytes;
+}
+
+HidapiBus::~HidapiBus() {
+    if (initialised_)
+        hid_exit();
+}
+
+bool HidapiBus::ensureInit() {
+    std::call_once(initOnce_, [this] { initialised_ = hid_init() == 0; });
+    return initialised_;
+}
+
+std::vector<HidInterfaceInfo> HidapiBus::enumerate() {
+    std::vector<HidInterfaceInfo> out;
+    if (!ensureInit())
+        return out;
+    hid_device_info* list = hid_enumerate(0, 0);
+
+    // hidapi lists a node once per collection it recognises, nested ones included; we list it once per
+    // top-level collection of its descriptor, in descriptor order, as Windows does.
+    std::vector<std::string> paths;
+    for (const hid_device_info* e = list; e; e = e->next)
+        if (e->path && std::find(paths.begin(), paths.end(), e->path) == paths.end())
+            paths.emplace_back(e->path);
+
+    for (const std::string& path : paths) {
+        const hid_device_info* first = nullptr;
+        for (const hid_device_info* e = list; e && !first; e = e->next)
+            if (e->path && path == e->path)
+                first = e;
+        const std::vector<ReportDescriptorCollection> collections = parseReportDescriptor(readReportDescriptor(path));
+        if (!collections.empty()) {
+            for (std::size_t i = 0; i < collections.size(); ++i) {
+                const ReportDescriptorCollection& c = collections[i];
+                out.push_back({path, first->vendor_id, first->product_id, static_cast<int>(i),
+                               HidCaps{c.usagePage, c.usage, c.inputReportByteLength, c.outputReportByteLength,
+                                       c.featureReportByteLength}});
+            }
+            continue;
+        }
+        // Descriptor unreadable: keep hidapi's view, without lengths.
+        int index = 0;
+        for (const hid_device_info* e = list; e; e = e->next)
+            if (e->path && path == e->path)
+                out.push_back({path, e->vendor_id, e->product_id, index++, HidCaps{e->usage_page, e->usage, 0, 0, 0}});
+    }
+    hid_free_enumeration(list);
+    return out;
+}
+
+std::unique_ptr<HidDevice> HidapiBus::open(const HidInterfaceInfo& info, HidAccess /*access*/) {
+    if (!ensureInit())
+        return nullptr;
+    // hidapi opens every node for reading and writing; the access asked for needs no narrower handle.
+    hid_device* dev = hid_open_path(info.path.c_str());
+    if (!dev)
+        return nullptr;
+    const std::vector<ReportDescriptorCollection> collections = parseReportDescriptor(readReportDescriptor(info.path));
+    bool unnumbered = false;
+    std::vector<std::uint8_t> accepted;
+    if (info.collectionIndex >= 0 && static_cast<std::size_t>(info.collectionIndex) < collections.size()) {
+        const ReportDescriptorCollection& c = collections[static_cast<std::size_t>(info.collectionIndex)];
+        unnumbered = !c.usesReportIds;
+        if (collections.size() > 1)
+            accepted = c.inputReportIds;
+    }
+    return std::make_unique<HidapiDevice>(dev, unnumbered, std::move(accepted));
+}
+
+} // namespace zeb::platform

@@ -1,0 +1,24 @@
+#include "platform/linux/linux_thread_priority.h"
+
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace zeb::platform {
+
+bool LinuxThreadPriority::raiseCurrentThread() {
+    sched_param param{};
+    param.sched_priority = sched_get_priority_min(SCHED_FIFO);
+    if (param.sched_priority > 0 && pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0)
+        return true;
+    // The nice value of one thread: setpriority with the thread's own id.
+    const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
+    for (int nice = -10; nice < 0; ++nice)
+        if (::setpriority(PRIO_PROCESS, tid, nice) == 0)
+            return true;
+    return false;
+}
+
+} // namespace zeb::platform
