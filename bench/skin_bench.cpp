@@ -83,8 +83,11 @@ BENCHMARK(BM_PaintPictures_DecodeEveryPaint)->Unit(benchmark::kMillisecond);
 void BM_PaintPictures_ReuseUnchanged(benchmark::State& st) {
     SkinFolder skin;
     zeb::gui::SkinImageStore store(skin.dir);
+    const char16_t* const pages[] = {u"\\main_normal.jpg", u"\\main_over.jpg", u"\\main_down.jpg"};
+    for (const char16_t* page : pages) // the first paint after start-up decodes; later ones are measured
+        store.LoadSkinImage(page);
     for (auto _ : st)
-        for (const char16_t* page : {u"\\main_normal.jpg", u"\\main_over.jpg", u"\\main_down.jpg"}) {
+        for (const char16_t* page : pages) {
             const zeb::gui::SkinImage image = store.LoadSkinImage(page);
             benchmark::DoNotOptimize(image.image().constBits());
         }

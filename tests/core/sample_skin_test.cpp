@@ -102,7 +102,10 @@ TEST_P(SampleSkinTest, MiddleOfEachClickableCellHitsThatCell) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothLanguages, SampleSkinTest, ::testing::Values(Language{1}, Language{0}));
+INSTANTIATE_TEST_SUITE_P(BothLanguages, SampleSkinTest, ::testing::Values(Language{1}, Language{0}),
+                         [](const ::testing::TestParamInfo<Language>& info) {
+                             return std::string(isEnglish(info.param) ? "English" : "Chinese");
+                         });
 
 } // namespace
 } // namespace zeb
