@@ -7,7 +7,8 @@ ZEB_PACKAGES=(
     cmake ninja-build g++ pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
-    libhidapi-dev libx11-dev xvfb xauth
+    libhidapi-dev libx11-dev
+    qt6-base-dev libgl-dev xvfb xauth
 )
 
 zeb_install_deps() {
