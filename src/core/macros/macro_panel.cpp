@@ -175,7 +175,8 @@ void MacroPanel::switchRepeat() {
 void MacroPanel::loadUserMacros() {
     files_.setUserMacroPath(userMacroPathFor(state_.exeDir, state_.language));
     files_.readMacroFile(files_.userMacroPath());
-    const int events = isMacroSlot(macros_.currentMacro)
+    // With no macro in use there is no row to select, whatever the slot still holds.
+    const int events = isMacroSlot(macros_.currentMacro) && macros_.currentMacro < macros_.macroCount
                            ? macros_.slots[static_cast<std::size_t>(macros_.currentMacro)].eventCount
                            : 0;
     view_.selectedRow = events > 0 ? 2 * events - 2 : 0;
