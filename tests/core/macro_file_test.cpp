@@ -42,7 +42,7 @@ protected:
 };
 
 TEST(MacroNumberTest, ThreeDigitsAlways) {
-    const std::pair<int, const char*> cases[] = {{0, "000"},  {7, "007"},  {9, "009"},  {10, "010"},
+    const std::pair<int, const char*> cases[] = {{0, "000"},  {7, "007"},  {9, "009"},   {10, "010"},
                                                  {42, "042"}, {99, "099"}, {100, "100"}, {255, "255"}};
     for (const auto& [value, text] : cases)
         EXPECT_EQ(ascii(formatMacroNumber(static_cast<std::uint8_t>(value))), text);
@@ -56,8 +56,8 @@ TEST_F(MacroFileTest, WrittenTextIsExactAndReadsBackByteForByte) {
 
     const std::string text = readBytes(file);
     const std::string value0 = ascii(encodeMacroValue(ab));
-    EXPECT_EQ(text, "[Macros]\r\nmacroNum=2\r\n0=" + value0 + "\r\n1=" + ascii(encodeMacroValue(busyRecord(3))) +
-                        "\r\n");
+    EXPECT_EQ(text,
+              "[Macros]\r\nmacroNum=2\r\n0=" + value0 + "\r\n1=" + ascii(encodeMacroValue(busyRecord(3))) + "\r\n");
     EXPECT_EQ(value0.size(), 3192u);
     EXPECT_EQ(value0.substr(0, 18), "065000066000000000");
     EXPECT_EQ(value0.substr(120, 12), "001044001002"); // repeat on, 300 = 44 + 1 * 256, 2 events
@@ -116,12 +116,12 @@ TEST_F(MacroFileTest, DeclaredCountIsBoundToTheSlots) {
         int current;
     };
     const Case cases[] = {
-        {nullptr, 0, 0}, {"", 0, 0},   {"0", 0, 0},    {"1", 1, 0},   {" 3", 3, 2},    {"7x", 7, 6},
+        {nullptr, 0, 0}, {"", 0, 0},     {"0", 0, 0},    {"1", 1, 0},     {" 3", 3, 2}, {"7x", 7, 6},
         {"12", 12, 11},  {"13", 12, 11}, {"99", 12, 11}, {"123", 12, 11}, {"-5", 0, 0}, {"ab", 0, 0},
     };
     for (const Case& c : cases) {
-        writeBytes(file, std::string("[Macros]\r\n") + (c.macroNum ? "macroNum=" + std::string(c.macroNum) + "\r\n" : "") +
-                             keys);
+        writeBytes(file, std::string("[Macros]\r\n") +
+                             (c.macroNum ? "macroNum=" + std::string(c.macroNum) + "\r\n" : "") + keys);
         m.files.readMacroFile(file);
         EXPECT_EQ(m.macros.macroCount, c.count) << (c.macroNum ? c.macroNum : "(absent)");
         EXPECT_EQ(m.macros.currentMacro, c.current) << (c.macroNum ? c.macroNum : "(absent)");
@@ -198,9 +198,8 @@ TEST_F(MacroFileTest, FactoryResetRestoresTheDefaultMacrosOnDisk) {
         state.currentProfile = 1;
         const auto defaults = defaultMacroPathFor(state.skinsDir, language);
         std::filesystem::create_directories(defaults.parent_path());
-        std::filesystem::copy_file(std::filesystem::path(ZEB_RESOURCES_DIR) / "skins" / (en ? "INI_EN" : "INI_CN") /
-                                       "defMacro.dat",
-                                   defaults);
+        std::filesystem::copy_file(
+            std::filesystem::path(ZEB_RESOURCES_DIR) / "skins" / (en ? "INI_EN" : "INI_CN") / "defMacro.dat", defaults);
         const auto user = userMacroPathFor(dir.path(), language);
         setMacros({makeRecord(u"mine", {{65, Down, 1}})});
         m.files.writeMacroFile(user);

@@ -28,9 +28,9 @@ TEST(MacroRecordTest, BytesFollowTheFileLayoutAndReadBack) {
     EXPECT_EQ(bytes[41], 0xCD); // repeatCount, low byte first
     EXPECT_EQ(bytes[42], 0xAB);
     EXPECT_EQ(bytes[43], 2); // eventCount
-    EXPECT_EQ((std::array<int, 8>{bytes[44], bytes[45], bytes[46], bytes[47], bytes[48], bytes[49], bytes[50],
-                                  bytes[51]}),
-              (std::array<int, 8>{65, 1, 0x34, 0x12, 242, 2, 30, 0}));
+    EXPECT_EQ(
+        (std::array<int, 8>{bytes[44], bytes[45], bytes[46], bytes[47], bytes[48], bytes[49], bytes[50], bytes[51]}),
+        (std::array<int, 8>{65, 1, 0x34, 0x12, 242, 2, 30, 0}));
     EXPECT_EQ(bytes[1060], 0xFE); // event 254 is the last of 1064 bytes
     EXPECT_EQ(bytes[1061], 7);
     EXPECT_EQ(bytes[1062], 0xEE);

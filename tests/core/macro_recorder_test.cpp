@@ -125,9 +125,8 @@ TEST_F(MacroRecorderTest, PauseIsMeasuredAcrossMidnightOnATimeOfDayClock) {
         std::int64_t elapsed;
     };
     const Case cases[] = {
-        {1000, 1120, 120},         {0, 65535, 65535},   {0, 65536, 65535},
-        {86399990, 10, 20},        {86300000, 50, 65535}, {5000, 5000, 0},
-        {1000, 999, 65535}, // a clock a moment behind is a day ahead: clamped
+        {1000, 1120, 120},     {0, 65535, 65535}, {0, 65536, 65535},  {86399990, 10, 20},
+        {86300000, 50, 65535}, {5000, 5000, 0},   {1000, 999, 65535}, // a clock a moment behind is a day ahead: clamped
     };
     for (const Case& c : cases) {
         m.recorderState.previousStamp = c.previous;
@@ -201,7 +200,8 @@ TEST_F(MacroRecorderTest, RecordingNeedsAMacroAndBlocksTheEditors) {
 TEST_F(MacroRecorderTest, TheLastMessageIsRememberedFromOneRecordingToTheNext) {
     // Stopped while A was held: a new recording that begins with A's auto-repeat does not record it.
     record({{KD, 65, 0}});
-    EXPECT_EQ(record({{KD, 65, 10}, {KD, 66, 20}, {KU, 66, 30}}), (std::vector<MacroEvent>{{66, Down, 10}, {66, Up, 30}}));
+    EXPECT_EQ(record({{KD, 65, 10}, {KD, 66, 20}, {KU, 66, 30}}),
+              (std::vector<MacroEvent>{{66, Down, 10}, {66, Up, 30}}));
 }
 
 } // namespace

@@ -34,8 +34,8 @@ int main(int argc, char** argv) {
         zeb::MacroSet set;
         zeb::tools::fillDefaultMacros(set, language);
         zeb::MacroFiles files(ini, messages, set);
-        for (const fs::path& file : {zeb::defaultMacroPathFor(resources / "skins", language),
-                                     zeb::userMacroPathFor(resources, language)}) {
+        for (const fs::path& file :
+             {zeb::defaultMacroPathFor(resources / "skins", language), zeb::userMacroPathFor(resources, language)}) {
             fs::create_directories(file.parent_path());
             fs::remove(file); // written afresh, not merged into an older file
             if (!files.writeMacroFile(file)) {
