@@ -15,18 +15,27 @@
 
 namespace {
 
-std::filesystem::path scratchFile() {
-    const std::filesystem::path shm = "/dev/shm";
-    const std::filesystem::path base =
-        std::filesystem::is_directory(shm) ? shm : std::filesystem::temp_directory_path();
-    return base / ("macro_file_fuzz." + std::to_string(::getpid()) + ".dat");
-}
+// A file in memory-backed storage where there is one, removed when the fuzzer exits.
+struct ScratchFile {
+    ScratchFile() {
+        const std::filesystem::path shm = "/dev/shm";
+        const std::filesystem::path base =
+            std::filesystem::is_directory(shm) ? shm : std::filesystem::temp_directory_path();
+        path = base / ("macro_file_fuzz." + std::to_string(::getpid()) + ".dat");
+    }
+    ~ScratchFile() {
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+    }
+    std::filesystem::path path;
+};
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace zeb;
-    static const std::filesystem::path file = scratchFile();
+    static const ScratchFile scratch;
+    const std::filesystem::path& file = scratch.path;
     {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

@@ -1,7 +1,7 @@
 #pragma once
 
 // The macro recorder: while a recording runs, every keystroke of the desktop arrives as a key message
-// (message id and virtual-key code, the side-specific codes 160..165 for Shift, Ctrl and Alt) and is
+// (message id and virtual-key code; 160..165 for the left and right Shift, Ctrl and Alt keys) and is
 // appended to the macro of the selected macro-list row, with the time since the previous keystroke as the
 // pause between them. Window thread only; it must never block, since the captured keyboard waits for it.
 

@@ -2,8 +2,8 @@
 
 // A plain mirror of the four macro controls of the advanced page (macro list, name box, repeat box, event
 // list) and of the event list's in-place edit box. The core changes it; the widgets show it and write
-// back only what the user types (nameText, repeatText, the edit box's text) and the row they click, through
-// the MacroPanel and EventList calls. Window thread only.
+// back only what the user types (nameText, repeatText, rowEdit->text) and a left click in the event list
+// (eventList.select); everything else goes through MacroPanel and EventList. Window thread only.
 
 #include <cstdint>
 #include <optional>
