@@ -45,4 +45,19 @@ public:
     std::atomic<int> starts{0};
 };
 
+class RecordingKeyCaptureSink : public KeyCaptureSink {
+public:
+    void startKeyCapture() override {
+        ++starts;
+        capturing = true;
+    }
+    void stopKeyCapture() override {
+        ++stops;
+        capturing = false;
+    }
+    int starts = 0;
+    int stops = 0;
+    bool capturing = false;
+};
+
 } // namespace zeb::test

@@ -38,4 +38,13 @@ public:
     virtual void startPromptBlink() = 0;
 };
 
+// Takes every keystroke of the desktop away from other programs and delivers it to the macro recorder as
+// key messages, while a recording runs. Called on the window thread.
+class KeyCaptureSink {
+public:
+    virtual ~KeyCaptureSink() = default;
+    virtual void startKeyCapture() = 0;
+    virtual void stopKeyCapture() = 0;
+};
+
 } // namespace zeb

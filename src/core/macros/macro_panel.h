@@ -1,0 +1,87 @@
+#pragma once
+
+// The macro panel of the advanced page: the macro list's selection, the advanced cells 0..7 (import,
+// export, new, delete, record/stop, apply, repeat switch, hold-to-repeat switch), the captions and pressed
+// states the page shows for them, and the moments the macro files are read and written (start-up,
+// language switch, restoring the default macros). Window thread only.
+
+#include "core/macros/event_list.h"
+#include "core/macros/macro_file.h"
+#include "core/macros/macro_model.h"
+#include "core/macros/macro_recorder.h"
+#include "core/macros/macro_view.h"
+#include "core/settings/app_state.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace zeb {
+
+class WindowSink;
+
+// What the window has to do after a click on an advanced cell: cells 0 and 1 need a file dialog
+// (kMacroFileFilter; the export dialog adds kMacroFileDefaultExtension and asks before overwriting), whose
+// chosen file then goes to importMacros or exportMacros. A cancelled dialog does nothing.
+enum class MacroDialog { None, Import, Export };
+
+inline constexpr int kImportCell = 0;
+inline constexpr int kExportCell = 1;
+inline constexpr int kNewMacroCell = 2;
+inline constexpr int kDeleteMacroCell = 3;
+inline constexpr int kRecordCell = 4;
+inline constexpr int kApplyCell = 5;
+inline constexpr int kRepeatCell = 6;
+inline constexpr int kHoldToRepeatCell = 7;
+inline constexpr int kDownCountCell = 38;
+inline constexpr int kUpCountCell = 39;
+
+class MacroPanel {
+public:
+    MacroPanel(AppState& state, MacroSet& macros, MacroPanelView& view, MacroFiles& files, EventList& eventList,
+               MacroRecorder& recorder, WindowSink& window)
+        : state_(state), macros_(macros), view_(view), files_(files), eventList_(eventList), recorder_(recorder),
+          window_(window) {}
+
+    // Refills the macro list and shows the current macro (kept within the list).
+    void refreshMacroList();
+    // The macro list's selection changed: its row becomes the current macro, shown in every control.
+    void selectMacro();
+    // The user selected `row` of the macro list.
+    void onMacroListRowClicked(int row);
+
+    MacroDialog onAdvancedCell(int cell);
+    void importMacros(const std::filesystem::path& file);
+    bool exportMacros(const std::filesystem::path& file);
+
+    // The user macro file of the language is read at start-up; the event list's selectedRow becomes the
+    // last row of the current macro.
+    void loadUserMacros();
+    // After AppState::language has changed: reads the new language's user macro file, discarding unsaved
+    // changes, and refreshes the panel when the advanced page is shown.
+    void onLanguageSwitched();
+    // The factory reset's macro step: the default macros of the language replace the macros and are saved
+    // into the user macro file.
+    void restoreDefaultMacros();
+
+    // Text for cells 4, 38 and 39 in place of their layout text; none for the other cells.
+    std::optional<std::u16string> advancedCellCaption(int cell) const;
+    // Cells 4, 6 and 7 are drawn pressed while recording, repeat on, hold-to-repeat on.
+    bool advancedCellPressed(int cell) const;
+
+private:
+    void newMacro();
+    void deleteMacro();
+    void apply();
+    void switchRepeat();
+
+    AppState& state_;
+    MacroSet& macros_;
+    MacroPanelView& view_;
+    MacroFiles& files_;
+    EventList& eventList_;
+    MacroRecorder& recorder_;
+    WindowSink& window_;
+};
+
+} // namespace zeb
