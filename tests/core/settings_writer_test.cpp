@@ -54,6 +54,23 @@ TEST_F(SettingsWriterTest, FactoryProfileSendsTheFactoryReportsAndPromptsForButt
     EXPECT_EQ(mouse.featureReports().size(), 2 * kFactoryWrite.size());
 }
 
+TEST_F(SettingsWriterTest, ReportListenerSeesEveryAcceptedReportInOrder) {
+    std::vector<Report> heard;
+    mouse.setFeatureReportListener([&](std::span<const std::uint8_t> r) { heard.emplace_back(r.begin(), r.end()); });
+    discover();
+    setProfile([](ProfileSettings&) {});
+    writer.WriteAllSettings();
+    const std::uint8_t refused[] = {7, 0x20, 0, 0}; // too short: the system refuses it
+    auto device = mouse.open(mouse.enumerate().back(), platform::HidAccess::Write);
+    ASSERT_TRUE(device);
+    EXPECT_FALSE(device->sendFeatureReport(refused));
+    EXPECT_EQ(heard, kFactoryWrite);
+
+    mouse.setFeatureReportListener({});
+    writer.WriteAllSettings();
+    EXPECT_EQ(heard.size(), kFactoryWrite.size());
+}
+
 TEST_F(SettingsWriterTest, ButtonWithoutDeviceCodeGetsNoAssignment) {
     discover();
     setProfile([](ProfileSettings& p) { p.buttonFunction[3] = 7; });

@@ -72,6 +72,7 @@ struct VirtualMouse::Core {
     bool plugged = true;
     std::size_t sendsBeforeUnplug = SIZE_MAX;
     std::size_t readCalls = 0;
+    FeatureReportListener listener;
 
     Core() {
         for (std::uint8_t id : kButtonIds)
@@ -146,6 +147,8 @@ public:
         if (!core_->plugged || queue_ || report.size() != kFeatureReportByteLength || report[0] != kCommandReportId)
             return false;
         core_->log.emplace_back(report.begin(), report.end());
+        if (core_->listener)
+            core_->listener(report);
         core_->apply(report);
         if (core_->sendsBeforeUnplug != SIZE_MAX && --core_->sendsBeforeUnplug == 0)
             core_->setPlugged(false);
@@ -255,6 +258,11 @@ void VirtualMouse::unplugAfterFeatureReports(std::size_t count) {
 VirtualMouse::Firmware VirtualMouse::firmware() const {
     std::scoped_lock lock(core_->mutex);
     return core_->firmware;
+}
+
+void VirtualMouse::setFeatureReportListener(FeatureReportListener listener) {
+    std::scoped_lock lock(core_->mutex);
+    core_->listener = std::move(listener);
 }
 
 std::vector<std::vector<std::uint8_t>> VirtualMouse::featureReports() const {

@@ -25,6 +25,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -79,6 +80,11 @@ public:
     void unplug();
     // The mouse vanishes right after accepting `count` more feature reports.
     void unplugAfterFeatureReports(std::size_t count);
+
+    // Called with every accepted feature report, in the order they arrive, on the sending thread and under
+    // the mouse's lock: it must be quick and must not call back into the mouse. Empty to stop.
+    using FeatureReportListener = std::function<void(std::span<const std::uint8_t>)>;
+    void setFeatureReportListener(FeatureReportListener listener);
 
     Firmware firmware() const;
     std::vector<std::vector<std::uint8_t>> featureReports() const; // every accepted report, in order
