@@ -1,0 +1,31 @@
+#include "gui/app/qt_sinks.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+
+namespace zeb::gui {
+
+QString programName() {
+    const QString path = QCoreApplication::applicationFilePath();
+    return path.isEmpty() ? QStringLiteral("ZEB_GMouse") : QFileInfo(path).completeBaseName();
+}
+
+void QtMessageSink::showMessage(std::u16string_view text) {
+    QMessageBox box(QMessageBox::NoIcon, programName(),
+                    QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())), QMessageBox::Ok, owner_);
+    box.exec();
+}
+
+void QtWindowSink::invalidateMainWindow() {
+    // Queued on this object's thread (the window thread), whatever thread asks.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (window_)
+                window_->update();
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace zeb::gui
