@@ -1,0 +1,87 @@
+// The owner-drawn menus as Qt shows them: item sizes from their texts, the colours of plain and selected
+// items, commands, and a language switch that leaves exactly the records of the current menus.
+
+#include "gui/skin/zeb_menu.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace zeb::gui {
+namespace {
+
+QAction* actionNamed(QMenu& menu, const QString& text) {
+    for (QAction* action : menu.actions())
+        if (action->text() == text)
+            return action;
+    return nullptr;
+}
+
+QColor pixel(const QImage& image, QPoint p) {
+    return image.pixelColor(p);
+}
+
+TEST(CZebMenu, ItemsMeasureFromTheirTextsAndPaintInTheSkinColours) {
+    CZebMenu context, tray;
+    AttachMenus(context, tray, 1);
+    ASSERT_NE(context.menu(), nullptr);
+    EXPECT_EQ(context.itemCount(), 23);
+    EXPECT_EQ(tray.itemCount(), 3);
+
+    QMenu& menu = *context.menu();
+    menu.popup(QPoint(10, 10));
+    QAction* modify = actionNamed(menu, QStringLiteral("Modify Delay"));
+    QAction* remove = actionNamed(menu, QStringLiteral("Delete"));
+    ASSERT_TRUE(modify && remove);
+    EXPECT_EQ(menu.actionGeometry(modify).height(), 20);
+    EXPECT_EQ(menu.actionGeometry(remove).top(), menu.actionGeometry(modify).bottom() + 1);
+    // The column is as wide as its widest item: "Add Backward" and "Modify Delay", 12 characters.
+    EXPECT_EQ(menu.actionGeometry(remove).width(), 96);
+
+    // A sub-menu measures its own items: "Down " with its blank is 40 wide, "Up" 16: the column takes 40
+    // (the widest in that sub-menu is "Down ").
+    QMenu* left =
+        actionNamed(*actionNamed(menu, QStringLiteral("Add Forward"))->menu(), QStringLiteral("Left Button"))->menu();
+    ASSERT_NE(left, nullptr);
+    left->popup(QPoint(200, 10));
+    EXPECT_EQ(left->actionGeometry(left->actions().front()).width(), 40);
+    left->hide();
+
+    menu.setActiveAction(modify);
+    const QImage image = menu.grab().toImage();
+    const QRect plain = menu.actionGeometry(remove);
+    EXPECT_EQ(pixel(image, plain.topLeft() + QPoint(2, 1)), QColor(0, 120, 153));
+    const QRect selected = menu.actionGeometry(modify);
+    EXPECT_EQ(pixel(image, selected.topLeft()), QColor(Qt::black)); // the frame
+    for (int row = 0; row < 18; ++row)
+        EXPECT_EQ(pixel(image, selected.topLeft() + QPoint(2, 1 + row)), QColor(0, 14 * row, 255)) << row;
+    menu.hide();
+}
+
+TEST(CZebMenu, CommandsReachTheHandler) {
+    CZebMenu tray, context;
+    AttachMenus(context, tray, 0);
+    std::vector<int> commands;
+    tray.setCommandHandler([&](int command) { commands.push_back(command); });
+    actionNamed(*tray.menu(), QStringLiteral("显示窗口   "))->trigger();
+    actionNamed(*tray.menu(), QStringLiteral("关闭驱动"))->trigger();
+    EXPECT_EQ(commands, (std::vector<int>{32837, 32838}));
+}
+
+TEST(CZebMenu, LanguageSwitchAndBackLeavesTheRecordsOfTheCurrentMenus) {
+    CZebMenu context, tray;
+    AttachMenus(context, tray, 1);
+    const auto englishContext = context.records();
+    const auto englishTray = tray.records();
+    AttachMenus(context, tray, 0);
+    EXPECT_EQ(context.records(), MakeOwnerDraw(menuResource(MenuKind::EventListContext, 0).wholeMenu()));
+    EXPECT_EQ(tray.itemCount(), 3);
+    AttachMenus(context, tray, 1);
+    EXPECT_EQ(context.records(), englishContext);
+    EXPECT_EQ(tray.records(), englishTray);
+    EXPECT_EQ(context.itemCount(), 23);
+    EXPECT_NE(actionNamed(*context.menu(), QStringLiteral("Delete")), nullptr);
+}
+
+} // namespace
+} // namespace zeb::gui
