@@ -8,7 +8,7 @@ ZEB_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     libhidapi-dev libx11-dev libudev-dev dbus-daemon
-    qt6-base-dev libgl-dev xvfb xauth fonts-wqy-microhei
+    qt6-base-dev libgl-dev xvfb xauth fonts-wqy-microhei trayer xdotool
 )
 
 zeb_install_deps() {

@@ -1,0 +1,78 @@
+// The notification-area icon on a real X server with a tray host (trayer): hiding puts the icon in the
+// tray and takes the window off the screen; a double click on the icon brings the window back and
+// removes the icon; hiding again adds a new icon.
+
+#include "gui/app/notification_area.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPixmap>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace zeb::gui {
+namespace {
+
+bool waitFor(const std::function<bool()>& done, int ms = 5000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return done();
+}
+
+class TrayHost : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty())
+            GTEST_SKIP() << "trayer is not installed";
+        trayer.start(QStringLiteral("trayer"),
+                     {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                      QStringLiteral("right"), QStringLiteral("--width"), QStringLiteral("10")});
+        ASSERT_TRUE(trayer.waitForStarted(3000));
+        ASSERT_TRUE(waitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }));
+    }
+    void TearDown() override {
+        trayer.kill();
+        trayer.waitForFinished(3000);
+    }
+    QProcess trayer;
+};
+
+TEST_F(TrayHost, HideShowsTheIconAndADoubleClickOnItBringsTheWindowBack) {
+    QWidget window;
+    window.resize(200, 100);
+    window.show();
+    ASSERT_TRUE(waitFor([&] { return window.isVisible(); }));
+    QPixmap pixmap(22, 22);
+    pixmap.fill(Qt::red);
+    CZebMenu context, tray;
+    AttachMenus(context, tray, 1);
+    NotificationArea area(window, tray, QIcon(pixmap));
+
+    area.HideToTray();
+    EXPECT_TRUE(area.iconShown());
+    EXPECT_FALSE(window.isVisible());
+    // The icon has its place once the tray host has embedded it (trayer sits at the top right).
+    ASSERT_TRUE(waitFor([&] { return area.icon().geometry().x() > 0; })) << "the tray host took no icon";
+
+    // A real double click on the icon, through the X server.
+    const QPoint centre = area.icon().geometry().center();
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
+                       QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                       QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
+    EXPECT_TRUE(waitFor([&] { return window.isVisible(); }));
+    EXPECT_FALSE(area.iconShown());
+
+    area.HideToTray();
+    EXPECT_TRUE(area.iconShown());
+    EXPECT_FALSE(window.isVisible());
+}
+
+} // namespace
+} // namespace zeb::gui
