@@ -408,7 +408,11 @@ TEST_F(PaintTest, OutOfRangeValuesDrawSafely) {
     EXPECT_EQ(copies(paint()), (std::vector<std::string>{"M11:Down", "M18:Down"}));
 
     app.currentPage = static_cast<SkinPage>(7);
-    for (const std::string& d : copies(paint()))
+    const PaintPlan unknown = paint();
+    EXPECT_EQ(unknown.page, SkinPage::Main);
+    EXPECT_EQ(lookOf(unknown, "M9"), "Down");
+    EXPECT_EQ(lookOf(unknown, "M16"), "Normal");
+    for (const std::string& d : copies(unknown))
         EXPECT_NE(d, "?");
 }
 

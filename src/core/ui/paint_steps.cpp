@@ -82,7 +82,10 @@ public:
     }
 
     void compose() {
-        const SkinPage page = in_.app.currentPage;
+        // Only the page switches set the page; anything else is drawn as the main page.
+        SkinPage page = in_.app.currentPage;
+        if (page != SkinPage::Advanced && page != SkinPage::Color)
+            page = SkinPage::Main;
         plan_.page = page;
         font_ = isEnglish(in_.app.language) ? TextFont::English : TextFont::Chinese;
         pageLayer(page);
