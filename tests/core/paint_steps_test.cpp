@@ -1,6 +1,7 @@
 #include "core/ui/paint_steps.h"
 
 #include "support/grid_layout.h"
+#include "support/macro_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -414,6 +415,26 @@ TEST_F(PaintTest, OutOfRangeValuesDrawSafely) {
     EXPECT_EQ(lookOf(unknown, "M16"), "Normal");
     for (const std::string& d : copies(unknown))
         EXPECT_NE(d, "?");
+}
+
+class PanelLookTest : public test::MacroFixture {};
+
+TEST_F(PanelLookTest, FollowsTheMacroPanel) {
+    setMacros({test::makeRecord(u"A", {}, 1, 5)});
+    state.settings.macroMode2 = 1;
+    enterPanel();
+    AdvancedPanelLook look = advancedPanelLook(m.panel);
+    EXPECT_FALSE(look.recordPressed);
+    EXPECT_TRUE(look.repeatPressed);
+    EXPECT_TRUE(look.holdPressed);
+    EXPECT_EQ(look.recordCaption, u"Record");
+    m.view.downRows = 4;
+    m.view.upRows = 2;
+    state.settings.macroMode2 = 0;
+    look = advancedPanelLook(m.panel);
+    EXPECT_FALSE(look.holdPressed);
+    EXPECT_EQ(look.downCountCaption, u"4[↓]");
+    EXPECT_EQ(look.upCountCaption, u"2[↑]");
 }
 
 TEST(TextOriginTest, CentresWithTruncatingDivisions) {
