@@ -436,6 +436,13 @@ TEST_F(ControllerTest, EmptySpotsDragTheWindow) {
     press(mainCell(42));
     EXPECT_EQ(actions.actions(), (std::vector<std::string>{"startWindowDrag"}));
     EXPECT_EQ(state.settings.wheelStatus, 0);
+
+    // A drag from a spot of the main page inside a lighting cell's rectangle: the drag takes the release,
+    // so the press is not left set for the next hovered cell.
+    onPage(SkinPage::Main);
+    press(lightingCell(1));
+    EXPECT_EQ(actions.actions(), (std::vector<std::string>{"startWindowDrag"}));
+    EXPECT_FALSE(window.pressed);
 }
 
 TEST_F(ControllerTest, FunctionCellWarnsBeforeTakingTheLastLeftClick) {

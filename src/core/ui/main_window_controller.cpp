@@ -151,7 +151,7 @@ void MainWindowController::pressOnMain(Point point) {
         s.dpiValue[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>((h - kFirstValueCell) % kStepsPerLevel);
         s.dpiValueCell[static_cast<std::size_t>(k)] = h;
     } else if (h == kNoCell) {
-        actions_.startWindowDrag(point);
+        startDrag(point);
     }
 }
 
@@ -177,7 +177,7 @@ void MainWindowController::pressOnAdvanced(Point point) {
     } else if (a == kFireMinusCell) {
         setFireTime(std::int64_t{s.fireTime} - 1);
     } else if (a == kNoCell && window_.hoverMain == kNoCell) {
-        actions_.startWindowDrag(point);
+        startDrag(point);
     }
 }
 
@@ -190,8 +190,14 @@ void MainWindowController::pressOnColor(Point point) {
     } else if (in(l, 0, kLastLedModeCell)) {
         state_.settings.ledMode = static_cast<std::uint8_t>(l);
     } else if (l == kNoCell && window_.hoverMain == kNoCell) {
-        actions_.startWindowDrag(point);
+        startDrag(point);
     }
+}
+
+void MainWindowController::startDrag(Point point) {
+    // The window system's move loop takes the button's release, so no release will clear the press.
+    window_.pressed = false;
+    actions_.startWindowDrag(point);
 }
 
 void MainWindowController::showPage(SkinPage page) {

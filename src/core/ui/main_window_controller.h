@@ -51,6 +51,7 @@ private:
     void pressOnMain(Point point);
     void pressOnAdvanced(Point point);
     void pressOnColor(Point point);
+    void startDrag(Point point);
     void chooseFunction(std::int32_t cell);
     void toggleLevel(int level);
     void setFireTime(std::int64_t value);
