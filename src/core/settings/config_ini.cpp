@@ -14,6 +14,7 @@ namespace {
 const std::u16string kInit = u"Init";
 const std::u16string kCurConfig = u"CurConfig";
 const std::u16string kVerSel = u"VER_SEL";
+const std::u16string kWebUrl = u"WEB_URL";
 const std::u16string kDpiLevel = u"DPI_LEVEL";
 
 // Longest value taken for each key; the read buffer holds one more for the terminator.
@@ -116,6 +117,10 @@ std::int32_t ConfigIni::ReadCurrentProfile(const std::filesystem::path& path) co
 
 Language ConfigIni::ReadLanguage(const std::filesystem::path& path) const {
     return static_cast<Language>(wtoi(ini_.getString(kInit, kVerSel, u"", kShortRead + 1, path)));
+}
+
+std::u16string ConfigIni::ReadWebAddress(const std::filesystem::path& path) const {
+    return ini_.getString(kInit, kWebUrl, u"", kWebAddressChars + 1, path);
 }
 
 void ConfigIni::WriteLanguage(const std::filesystem::path& path, int flag) {

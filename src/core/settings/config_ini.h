@@ -14,12 +14,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <string>
 
 namespace zeb::platform {
 class PrivateProfile;
 }
 
 namespace zeb {
+
+inline constexpr std::size_t kWebAddressChars = 2048;
 
 class ConfigIni {
 public:
@@ -34,6 +37,9 @@ public:
 
     std::int32_t ReadCurrentProfile(const std::filesystem::path& path) const;
     Language ReadLanguage(const std::filesystem::path& path) const;
+    // The maker's web page (Init, WEB_URL), up to kWebAddressChars characters; empty when not set. The
+    // Windows tool does not know this key and leaves it alone.
+    std::u16string ReadWebAddress(const std::filesystem::path& path) const;
     void WriteLanguage(const std::filesystem::path& path, int flag);
     void WriteCurrentProfile(const std::filesystem::path& path, std::int32_t n);
 

@@ -1,0 +1,349 @@
+#include "core/ui/main_window_controller.h"
+
+#include "core/macros/macro_file.h"
+#include "core/macros/macro_panel.h"
+#include "core/ui/function_choice.h"
+#include "core/ui/hit_test.h"
+
+#include <algorithm>
+#include <array>
+
+namespace zeb {
+
+namespace {
+
+// Main cells.
+constexpr std::int32_t kRevertAndHideCell = 2;
+constexpr std::int32_t kApplySettingsCell = 3;
+constexpr std::int32_t kFirstProfileCell = 4; // profiles 1..5: cells 4..8
+constexpr std::int32_t kLastProfileCell = 8;
+constexpr std::int32_t kMainTab = 9;
+constexpr std::int32_t kAdvancedTab = 10;
+constexpr std::int32_t kColorTab = 11;
+constexpr std::int32_t kMinimiseCell = 12;
+constexpr std::int32_t kHideCell = 13;
+constexpr std::int32_t kImportProfileCell = 14;
+constexpr std::int32_t kExportProfileCell = 15;
+constexpr std::int32_t kFactoryResetCell = 16;
+constexpr std::int32_t kChineseCell = 17;
+constexpr std::int32_t kEnglishCell = 18;
+constexpr std::int32_t kWebCell = 19;
+constexpr std::int32_t kWheelCell0 = 41;
+constexpr std::int32_t kWheelCell1 = 42;
+constexpr std::int32_t kFirstToggleCell = 46; // enable toggles of levels 1..4
+constexpr std::int32_t kLastToggleCell = 49;
+constexpr std::int32_t kFirstLevelCell = 54; // make level 1..4 current
+constexpr std::int32_t kLastLevelCell = 57;
+constexpr std::int32_t kFirstValueCell = 60; // level k, step v: 60 + 5(k-1) + v
+constexpr std::int32_t kLastValueCell = 79;
+constexpr std::int32_t kStepsPerLevel = 5;
+// Advanced cells.
+constexpr std::int32_t kLastMacroCell = 7;
+constexpr std::int32_t kFirstPointerSpeedCell = 8;
+constexpr std::int32_t kLastPointerSpeedCell = 17;
+constexpr std::int32_t kFirstWheelSpeedCell = 18;
+constexpr std::int32_t kLastWheelSpeedCell = 27;
+constexpr std::int32_t kFireSliderCell = 30;
+constexpr std::int32_t kFirePlusCell = 31;
+constexpr std::int32_t kFireMinusCell = 32;
+constexpr std::int64_t kFireTimeMax = 300;
+// Lighting cells 0..3 choose the lighting mode.
+constexpr std::int32_t kLastLedModeCell = 3;
+
+constexpr std::int32_t kAppliedProfile = 6; // what the last full settings write sent
+
+bool in(std::int32_t v, std::int32_t first, std::int32_t last) {
+    return v >= first && v <= last;
+}
+
+char16_t lower(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+}
+
+bool startsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
+    if (text.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (lower(text[i]) != prefix[i])
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool isWebAddress(std::u16string_view address) {
+    std::u16string_view rest;
+    if (startsWithNoCase(address, u"https://"))
+        rest = address.substr(8);
+    else if (startsWithNoCase(address, u"http://"))
+        rest = address.substr(7);
+    else
+        return false;
+    if (rest.empty() || rest.front() == u'/' || rest.front() == u'?' || rest.front() == u'#')
+        return false;
+    return std::none_of(rest.begin(), rest.end(), [](char16_t c) { return c <= u' ' || c == 0x7f; });
+}
+
+void MainWindowController::OnMouseMove(Point point) {
+    const SkinPage page = state_.currentPage;
+    window_.hoverMain = HitTest(layout_.mainCells, page == SkinPage::Main ? kMainHitLast : kHeaderHitLast, point);
+    window_.hoverLighting = HitTest(layout_.lightingCells, kLightingHitLast, point);
+    window_.hoverAdvanced = HitTest(layout_.advancedCells, kAdvancedHitLast, point);
+
+    // The advanced page repaints around its macro controls, so they do not flicker at every hover change.
+    const RepaintArea area = page == SkinPage::Advanced ? RepaintArea::RepaintRegion : RepaintArea::WholeWindow;
+    const std::array<std::pair<std::int32_t, std::int32_t*>, 3> hovers{{
+        {window_.hoverMain, &window_.lastHoverMain},
+        {window_.hoverLighting, &window_.lastHoverLighting},
+        {window_.hoverAdvanced, &window_.lastHoverAdvanced},
+    }};
+    for (const auto& [hover, last] : hovers) {
+        if (hover == *last)
+            continue;
+        *last = hover;
+        actions_.invalidate(area);
+        actions_.updateNow();
+    }
+}
+
+void MainWindowController::OnLButtonDown(Point point) {
+    if (window_.hoverMain != kNoCell || window_.hoverLighting != kNoCell || window_.hoverAdvanced != kNoCell) {
+        window_.pressed = true;
+        invalidate();
+    }
+    switch (state_.currentPage.load()) {
+    case SkinPage::Main:
+        pressOnMain(point);
+        break;
+    case SkinPage::Advanced:
+        pressOnAdvanced(point);
+        break;
+    case SkinPage::Color:
+        pressOnColor(point);
+        break;
+    }
+}
+
+void MainWindowController::pressOnMain(Point point) {
+    // Any press on the main page closes an open function pop-up first.
+    if (window_.menuOpen) {
+        actions_.closeFunctionPopup();
+        window_.menuOpen = false;
+    }
+    ProfileSettings& s = state_.settings;
+    const std::int32_t h = window_.hoverMain;
+    if (h == kAdvancedTab) {
+        showPage(SkinPage::Advanced);
+    } else if (h == kColorTab) {
+        showPage(SkinPage::Color);
+    } else if (buttonOfFunctionCell(h) != 0) {
+        chooseFunction(h);
+    } else if (h == kWheelCell0 || h == kWheelCell1) {
+        s.wheelStatus = h - kWheelCell0;
+    } else if (in(h, kFirstToggleCell, kLastToggleCell)) {
+        toggleLevel(h - kFirstToggleCell + 1);
+    } else if (in(h, kFirstLevelCell, kLastLevelCell)) {
+        // A disabled level cannot be made current.
+        if (s.dpiEnabled[static_cast<std::size_t>(h - kFirstLevelCell + 1)] != 0)
+            s.dpiLevel = h - kFirstLevelCell;
+    } else if (in(h, kFirstValueCell, kLastValueCell)) {
+        const int k = (h - kFirstValueCell) / kStepsPerLevel + 1;
+        s.dpiValue[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>((h - kFirstValueCell) % kStepsPerLevel);
+        s.dpiValueCell[static_cast<std::size_t>(k)] = h;
+    } else if (h == kNoCell) {
+        startDrag(point);
+    }
+}
+
+void MainWindowController::pressOnAdvanced(Point point) {
+    ProfileSettings& s = state_.settings;
+    const std::int32_t a = window_.hoverAdvanced;
+    if (window_.hoverMain == kMainTab) {
+        showPage(SkinPage::Main);
+    } else if (window_.hoverMain == kColorTab) {
+        showPage(SkinPage::Color);
+    } else if (in(a, 0, kLastMacroCell)) {
+        macroCell(a);
+    } else if (in(a, kFirstPointerSpeedCell, kLastPointerSpeedCell)) {
+        s.pointerSpeed = static_cast<std::uint8_t>(a - kFirstPointerSpeedCell);
+    } else if (in(a, kFirstWheelSpeedCell, kLastWheelSpeedCell)) {
+        s.wheelSpeed = static_cast<std::uint8_t>(a - kFirstWheelSpeedCell);
+    } else if (a == kFireSliderCell) {
+        // The point is inside the cell, so the offset is 0..width-1 and the time 0..299.
+        const LayoutCell& c = layout_.advancedCells[kFireSliderCell];
+        setFireTime((std::int64_t{point.x} - c.x) * kFireTimeMax / c.width);
+    } else if (a == kFirePlusCell) {
+        setFireTime(std::int64_t{s.fireTime} + 1);
+    } else if (a == kFireMinusCell) {
+        setFireTime(std::int64_t{s.fireTime} - 1);
+    } else if (a == kNoCell && window_.hoverMain == kNoCell) {
+        startDrag(point);
+    }
+}
+
+void MainWindowController::pressOnColor(Point point) {
+    const std::int32_t l = window_.hoverLighting;
+    if (window_.hoverMain == kMainTab) {
+        showPage(SkinPage::Main);
+    } else if (window_.hoverMain == kAdvancedTab) {
+        showPage(SkinPage::Advanced);
+    } else if (in(l, 0, kLastLedModeCell)) {
+        state_.settings.ledMode = static_cast<std::uint8_t>(l);
+    } else if (l == kNoCell && window_.hoverMain == kNoCell) {
+        startDrag(point);
+    }
+}
+
+void MainWindowController::startDrag(Point point) {
+    // The window system's move loop takes the button's release, so no release will clear the press.
+    window_.pressed = false;
+    actions_.startWindowDrag(point);
+}
+
+void MainWindowController::showPage(SkinPage page) {
+    const SkinPage from = state_.currentPage;
+    if (page == from)
+        return;
+    state_.currentPage = page;
+    if (page == SkinPage::Advanced) {
+        actions_.invalidate(RepaintArea::RepaintRegion);
+        actions_.createMacroControls();
+        actions_.updateNow();
+        macroPanel_.refreshMacroList();
+        actions_.updateNow();
+        return;
+    }
+    if (page == SkinPage::Main)
+        promptBlink_.startPromptBlink();
+    else
+        actions_.startLedPreview();
+    if (from == SkinPage::Advanced)
+        actions_.destroyMacroControls();
+    invalidate();
+}
+
+void MainWindowController::chooseFunction(std::int32_t cell) {
+    window_.editedCell = cell;
+    const LayoutCell& c = layout_.mainCells[static_cast<std::size_t>(cell)];
+    const Point window = actions_.windowScreenOrigin();
+    window_.popupOrigin = {window.x + c.x, window.y + c.y + c.height};
+    // Taking the first function from its last button moves it to the next button; the user is asked first.
+    if (leftButtonWarningNeeded(state_.settings, buttonOfFunctionCell(cell)) &&
+        actions_.askLeftButtonWarning(window_.popupOrigin) == kWarningGiveUp)
+        return;
+    actions_.openFunctionPopup(window_.popupOrigin);
+    window_.menuOpen = true;
+}
+
+void MainWindowController::toggleLevel(int level) {
+    ProfileSettings& s = state_.settings;
+    const auto k = static_cast<std::size_t>(level);
+    if (s.dpiEnabled[k] == 0) {
+        s.dpiEnabled[k] = 1;
+        return;
+    }
+    s.dpiEnabled[k] = 0;
+    const std::int32_t j = level - 1;
+    if (j != s.dpiLevel)
+        return;
+    // The current level was disabled: the next enabled level after it becomes current; when there is none
+    // the level stays enabled and current, so one level is always usable.
+    std::int32_t next = j;
+    for (int step = 0; step < kDpiLevelCount; ++step) {
+        next = (next + 1) % kDpiLevelCount;
+        if (s.dpiEnabled[static_cast<std::size_t>(next + 1)] != 0) {
+            s.dpiLevel = next;
+            return;
+        }
+    }
+    s.dpiLevel = j;
+    s.dpiEnabled[k] = 1;
+}
+
+void MainWindowController::setFireTime(std::int64_t value) {
+    // Kept within 0..300 even when a hand-edited file brought a value outside it.
+    state_.settings.fireTime = static_cast<std::int32_t>(std::clamp<std::int64_t>(value, 0, kFireTimeMax));
+    invalidate();
+}
+
+void MainWindowController::macroCell(std::int32_t cell) {
+    switch (macroPanel_.onAdvancedCell(cell)) {
+    case MacroDialog::Import:
+        if (const auto file = actions_.askFile(
+                {FileDialogRequest::Kind::Open, kMacroFileFilter, std::u16string_view(), state_.exeDir, false}))
+            macroPanel_.importMacros(*file);
+        break;
+    case MacroDialog::Export:
+        if (const auto file = actions_.askFile(
+                {FileDialogRequest::Kind::Save, kMacroFileFilter, kMacroFileDefaultExtension, state_.exeDir, true}))
+            macroPanel_.exportMacros(*file);
+        break;
+    case MacroDialog::None:
+        break;
+    }
+}
+
+void MainWindowController::OnLButtonUp(Point) {
+    window_.pressed = false;
+    invalidate();
+    const std::int32_t h = window_.hoverMain;
+    const std::filesystem::path& config = state_.configPath;
+    switch (h) {
+    case kRevertAndHideCell:
+        // Back to what the mouse was last given, keeping only the current DPI level.
+        window_.hoverMain = kNoCell;
+        config_.SaveDpiLevel(config, kAppliedProfile);
+        config_.LoadProfile(config, kAppliedProfile, false);
+        actions_.hideToTray();
+        invalidate();
+        break;
+    case kApplySettingsCell:
+        actions_.writeAllSettings();
+        break;
+    case kMinimiseCell:
+        window_.hoverMain = kNoCell;
+        actions_.minimise();
+        break;
+    case kHideCell:
+        window_.hoverMain = kNoCell;
+        actions_.hideToTray();
+        break;
+    case kImportProfileCell:
+        if (const auto file = actions_.askFile(
+                {FileDialogRequest::Kind::Open, kProfileFileFilter, std::u16string_view(), state_.exeDir, false})) {
+            config_.LoadProfile(*file, kExchangeProfileSection, false);
+            invalidate();
+        }
+        break;
+    case kExportProfileCell:
+        if (const auto file = actions_.askFile({FileDialogRequest::Kind::Save, kProfileFileFilter,
+                                                kProfileFileDefaultExtension, state_.exeDir, true})) {
+            config_.SaveProfile(*file, kExchangeProfileSection);
+            invalidate();
+        }
+        break;
+    case kFactoryResetCell:
+        config_.FactoryReset({[this] { macroPanel_.restoreDefaultMacros(); }, [this] { actions_.writeAllSettings(); }});
+        break;
+    case kChineseCell:
+        actions_.switchLanguage(0);
+        break;
+    case kEnglishCell:
+        actions_.switchLanguage(1);
+        break;
+    case kWebCell:
+        if (const std::u16string address = config_.ReadWebAddress(config); isWebAddress(address))
+            actions_.openWebPage(address);
+        break;
+    default:
+        if (in(h, kFirstProfileCell, kLastProfileCell)) {
+            // The mouse keeps its settings until the next full settings write.
+            state_.currentProfile = h - (kFirstProfileCell - 1);
+            config_.LoadProfile(config, state_.currentProfile, false);
+            invalidate();
+        }
+        break;
+    }
+}
+
+} // namespace zeb

@@ -1,0 +1,70 @@
+#pragma once
+
+// The mouse handling of the main window: hit-testing at every move, the actions of a press (everything a
+// page holds) and of a release (the header commands), page switches, the DPI level rules, the fire-time
+// slider and the start of a button-function choice. Edits change the settings in memory only; they reach
+// the mouse and config.ini through the full settings write and the few header commands that save.
+//
+// Window thread only. The worker threads read the settings it changes; each change is one atomic store.
+
+#include "core/app/animation_state.h"
+#include "core/app/sinks.h"
+#include "core/settings/app_state.h"
+#include "core/settings/config_ini.h"
+#include "core/skin/skin_layout.h"
+#include "core/ui/main_window_actions.h"
+#include "core/ui/main_window_state.h"
+
+#include <string_view>
+
+namespace zeb {
+
+class MacroPanel;
+
+// The header's profile file dialogs: "*.ini" files in the program's folder.
+inline constexpr std::u16string_view kProfileFileFilter = u"All Files(*.ini)|*.ini||";
+inline constexpr std::u16string_view kProfileFileDefaultExtension = u"ini";
+// Section number of the one profile in an exchange file (Config7).
+inline constexpr std::int32_t kExchangeProfileSection = 7;
+
+// True for an absolute http or https address with a host and no blanks or control characters: the only
+// kind of address the web cell hands to the browser.
+bool isWebAddress(std::u16string_view address);
+
+class MainWindowController {
+public:
+    MainWindowController(AppState& state, MainWindowState& window, const SkinLayout& layout, ConfigIni& config,
+                         MacroPanel& macroPanel, PromptBlinkSink& promptBlink, MainWindowActions& actions)
+        : state_(state), window_(window), layout_(layout), config_(config), macroPanel_(macroPanel),
+          promptBlink_(promptBlink), actions_(actions) {}
+
+    // Points are in client pixels of the main window.
+    void OnMouseMove(Point point);
+    void OnLButtonDown(Point point);
+    void OnLButtonUp(Point point);
+
+    // Shows another page: the page-switch steps for the page left and the page shown; nothing when `page`
+    // is shown already.
+    void showPage(SkinPage page);
+
+private:
+    void pressOnMain(Point point);
+    void pressOnAdvanced(Point point);
+    void pressOnColor(Point point);
+    void startDrag(Point point);
+    void chooseFunction(std::int32_t cell);
+    void toggleLevel(int level);
+    void setFireTime(std::int64_t value);
+    void macroCell(std::int32_t cell);
+    void invalidate() { actions_.invalidate(RepaintArea::WholeWindow); }
+
+    AppState& state_;
+    MainWindowState& window_;
+    const SkinLayout& layout_;
+    ConfigIni& config_;
+    MacroPanel& macroPanel_;
+    PromptBlinkSink& promptBlink_;
+    MainWindowActions& actions_;
+};
+
+} // namespace zeb

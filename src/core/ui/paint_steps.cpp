@@ -1,0 +1,342 @@
+#include "core/ui/paint_steps.h"
+
+#include "core/macros/macro_panel.h"
+#include "core/text/decimal.h"
+
+#include <algorithm>
+#include <array>
+#include <span>
+
+namespace zeb {
+
+namespace {
+
+// Main cells with a role in painting.
+constexpr std::int32_t kStatusCell = 1;
+constexpr std::int32_t kProfileCellBase = 3; // cell 3 + profile n (1..5)
+constexpr std::int32_t kHeaderCells = 20;
+constexpr std::int32_t kLanguageChineseCell = 17;
+constexpr std::int32_t kLanguageEnglishCell = 18;
+constexpr std::int32_t kFunctionCellBase = 24; // cell 24 + button i (1..7)
+constexpr std::int32_t kWheelCell0 = 41;
+constexpr std::int32_t kWheelCell1 = 42;
+constexpr std::int32_t kLevelToggleBase = 45; // cell 45 + level k (1..4)
+constexpr std::int32_t kLevelLabelBase = 49;  // cell 49 + level k
+constexpr std::int32_t kLevelIndicatorBase = 80;
+constexpr std::int32_t kMouseZoneBase = 89; // cell 89 + button n; 89 alone for prompt 0
+// Advanced cells.
+constexpr std::int32_t kPointerSpeedBase = 8;
+constexpr std::int32_t kWheelSpeedBase = 18;
+constexpr std::int32_t kFireBarCell = 30;
+constexpr std::int32_t kFireTimeTextCell = 33;
+constexpr std::int32_t kFireTimeMax = 300;
+constexpr std::int32_t kSpeedValues = 10; // 0..9
+// Lighting cells.
+constexpr std::int32_t kLedModes = 4; // cells 0..3
+constexpr std::int32_t kDpiFigureCell = 9;
+constexpr std::int32_t kPreviewCell = 11;
+
+// Main cells 0..53 on the main page; the header and the page's own cells on the others.
+constexpr std::int32_t kMainSlots = 54;
+constexpr std::int32_t kAdvancedSlots = 66;
+constexpr std::int32_t kColorSlots = 33;
+
+std::span<const LayoutCell> pageTable(const SkinLayout& layout, SkinPage page) {
+    switch (page) {
+    case SkinPage::Advanced:
+        return layout.advancedCells;
+    case SkinPage::Color:
+        return layout.lightingCells;
+    case SkinPage::Main:
+    default:
+        return layout.mainCells;
+    }
+}
+
+const LayoutCell* cellAt(std::span<const LayoutCell> table, std::int64_t index) {
+    return index >= 0 && index < static_cast<std::int64_t>(table.size()) ? &table[static_cast<std::size_t>(index)]
+                                                                         : nullptr;
+}
+
+// The level whose indicator and DPI figure are shown. A level outside 0..3 only comes from a hand-edited
+// file; the full settings write gives the mouse the first level then, and the window shows the same.
+std::int32_t shownLevel(std::int32_t dpiLevel) {
+    return dpiLevel >= 0 && dpiLevel < kDpiLevelCount ? dpiLevel : 0;
+}
+
+class Composer {
+public:
+    Composer(const PaintInput& in, PaintPlan& plan) : in_(in), plan_(plan) {}
+
+    void copyCell(std::span<const LayoutCell> table, std::int64_t index, PaintPicture picture) {
+        if (const LayoutCell* c = cellAt(table, index))
+            copyRect(picture, c->rect(), {c->x, c->y});
+    }
+    void copyRect(PaintPicture picture, LayoutRect from, Point to) {
+        if (!from.isEmpty())
+            plan_.steps.emplace_back(CopyStep{picture, from, to});
+    }
+    void text(std::u16string s, Rgb colour, LayoutRect box, TextAlign align) {
+        if (!s.empty())
+            plan_.steps.emplace_back(TextStep{std::move(s), colour, box, align, font_});
+    }
+
+    void compose() {
+        // Only the page switches set the page; anything else is drawn as the main page.
+        SkinPage page = in_.app.currentPage;
+        if (page != SkinPage::Advanced && page != SkinPage::Color)
+            page = SkinPage::Main;
+        plan_.page = page;
+        font_ = isEnglish(in_.app.language) ? TextFont::English : TextFont::Chinese;
+        pageLayer(page);
+        headerLayer(page);
+        textLayer(page);
+    }
+
+private:
+    void pageLayer(SkinPage page) {
+        const MainWindowState& w = in_.window;
+        const std::int32_t hovered = page == SkinPage::Main       ? w.hoverMain
+                                     : page == SkinPage::Advanced ? w.hoverAdvanced
+                                                                  : w.hoverLighting;
+        if (hovered != kNoCell)
+            copyCell(pageTable(in_.layout, page), hovered, w.pressed ? PaintPicture::Down : PaintPicture::Over);
+        switch (page) {
+        case SkinPage::Main:
+            mainPage();
+            break;
+        case SkinPage::Advanced:
+            advancedPage();
+            break;
+        case SkinPage::Color:
+            colorPage();
+            break;
+        }
+    }
+
+    void mainPage() {
+        const ProfileSettings& s = in_.app.settings;
+        const auto& cells = in_.layout.mainCells;
+        copyCell(cells, kLevelIndicatorBase + shownLevel(s.dpiLevel), PaintPicture::Down);
+        for (int k = 1; k <= kDpiLevelCount; ++k) {
+            // The knob is drawn only on one of the level's own five value cells; a value cell from a
+            // hand-edited step that is not one of them leaves the slider without a knob.
+            const std::int32_t valueCell = s.dpiValueCell[k];
+            const std::int32_t first = dpiValueCell(k, 0);
+            if (valueCell >= first && valueCell < first + 5) {
+                const LayoutCell& c = cells[static_cast<std::size_t>(valueCell)];
+                copyRect(PaintPicture::DpiKnob, {0, 0, c.width, c.height}, {c.x, c.y});
+            }
+            if (s.dpiEnabled[k] == 1)
+                copyCell(cells, kLevelToggleBase + k, PaintPicture::Down);
+        }
+        copyCell(cells, s.wheelStatus == 0 ? kWheelCell0 : kWheelCell1, PaintPicture::Down);
+
+        const std::int32_t hover = in_.window.hoverMain;
+        if (hover > kFunctionCellBase && hover <= kFunctionCellBase + kButtonCount) {
+            copyCell(cells, kMouseZoneBase + (hover - kFunctionCellBase), PaintPicture::Over);
+        } else if (!in_.app.armed) {
+            // Buttons 1..7, or the logo for 0; any other prompt number has no place on the mouse.
+            const std::int32_t prompt = in_.app.promptButton;
+            if (prompt >= 0 && prompt <= kButtonCount)
+                copyCell(cells, kMouseZoneBase + prompt,
+                         in_.app.promptBlinkOn ? PaintPicture::Over : PaintPicture::Down);
+        }
+    }
+
+    void advancedPage() {
+        const ProfileSettings& s = in_.app.settings;
+        const auto& cells = in_.layout.advancedCells;
+        // A pointer speed above 9 gives the desktop the speed of 9, so that cell shows it. A wheel speed
+        // above 9 matches no cell and none is shown.
+        copyCell(cells, kPointerSpeedBase + std::min<std::int32_t>(s.pointerSpeed, kSpeedValues - 1),
+                 PaintPicture::Down);
+        if (s.wheelSpeed < kSpeedValues)
+            copyCell(cells, kWheelSpeedBase + s.wheelSpeed, PaintPicture::Down);
+
+        // The bar fills the cell from the left in proportion to the fire time; a time outside 0..300 from
+        // a hand-edited file is drawn as the nearest end, so the bar never leaves its cell.
+        const LayoutCell& bar = cells[kFireBarCell];
+        const std::int64_t fire = std::clamp<std::int32_t>(s.fireTime, 0, kFireTimeMax);
+        const std::int64_t width = std::max<std::int32_t>(bar.width, 0);
+        const auto w = static_cast<std::int32_t>(fire * width / kFireTimeMax);
+        copyRect(PaintPicture::Down, LayoutCell{bar.x, bar.y, w, bar.height, {}}.rect(), {bar.x, bar.y});
+
+        if (in_.panel.recordPressed)
+            copyCell(cells, kRecordCell, PaintPicture::Down);
+        if (in_.panel.repeatPressed)
+            copyCell(cells, kRepeatCell, PaintPicture::Down);
+        if (in_.panel.holdPressed)
+            copyCell(cells, kHoldToRepeatCell, PaintPicture::Down);
+    }
+
+    void colorPage() {
+        const auto& cells = in_.layout.lightingCells;
+        const std::uint8_t mode = in_.app.settings.ledMode;
+        if (mode < kLedModes)
+            copyCell(cells, mode, PaintPicture::Down);
+
+        // Level 0 blue, 1 pink (the normal picture already shows it), 2 red, 3 purple.
+        if (in_.animation.ledPreviewDark) {
+            copyCell(cells, kPreviewCell, PaintPicture::PreviewGrey);
+            return;
+        }
+        switch (in_.animation.ledPreviewLevel) {
+        case 0:
+            copyCell(cells, kPreviewCell, PaintPicture::PreviewBlue);
+            break;
+        case 2:
+            copyCell(cells, kPreviewCell, PaintPicture::Over);
+            break;
+        case 3:
+            copyCell(cells, kPreviewCell, PaintPicture::Down);
+            break;
+        default:
+            break;
+        }
+    }
+
+    // For each header cell the first matching rule decides: current profile, hovered, current tab, active
+    // language.
+    void headerLayer(SkinPage page) {
+        const auto& cells = in_.layout.mainCells;
+        const std::int32_t profile = in_.app.currentProfile;
+        // Only profiles 1..5 have a cell; a hand-edited CurConfig presses none (and never another header
+        // cell such as apply).
+        const std::int32_t profileCell = profile >= 1 && profile <= 5 ? kProfileCellBase + profile : -1;
+        const std::int32_t tab = 9 + static_cast<std::int32_t>(page);
+        const std::int32_t languageCell = isEnglish(in_.app.language) ? kLanguageEnglishCell : kLanguageChineseCell;
+        for (std::int32_t i = 0; i < kHeaderCells; ++i) {
+            if (i == profileCell)
+                copyCell(cells, i, PaintPicture::Down);
+            else if (i == in_.window.hoverMain)
+                copyCell(cells, i, in_.window.pressed ? PaintPicture::Down : PaintPicture::Over);
+            else if (i == tab || i == languageCell)
+                copyCell(cells, i, PaintPicture::Down);
+        }
+    }
+
+    void textLayer(SkinPage page) {
+        const std::int32_t slots = page == SkinPage::Main       ? kMainSlots
+                                   : page == SkinPage::Advanced ? kAdvancedSlots
+                                                                : kColorSlots;
+        const ProfileSettings& s = in_.app.settings;
+        const std::span<const LayoutCell> table = pageTable(in_.layout, page);
+        for (std::int32_t slot = 0; slot < slots; ++slot) {
+            const bool header = page == SkinPage::Main || slot < kHeaderCells;
+            const std::int32_t index = header ? slot : slot - kHeaderCells;
+            const LayoutCell& c =
+                header ? in_.layout.mainCells[static_cast<std::size_t>(index)] : table[static_cast<std::size_t>(index)];
+            Rgb colour = slot == kStatusCell ? kTextYellow : kTextWhite;
+
+            if (header && index == kStatusCell) {
+                text(statusText(in_.app.language, in_.app.armed, in_.app.promptButton, in_.app.promptBlinkOn), colour,
+                     c.rect(), TextAlign::Centred);
+                continue;
+            }
+            if (page == SkinPage::Main && index > kFunctionCellBase && index <= kFunctionCellBase + kButtonCount) {
+                const ButtonFunctionCode code = s.buttonFunction[static_cast<std::size_t>(index - kFunctionCellBase)];
+                LayoutRect box = c.rect();
+                box.left = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{box.left} + 5, INT32_MAX));
+                text(displayNameFor(code, in_.names), index == in_.window.hoverMain ? kTextGreen : kTextWhite, box,
+                     TextAlign::LeftMiddle);
+                continue;
+            }
+            std::u16string label = c.text;
+            if (page == SkinPage::Main && index > kLevelLabelBase && index <= kLevelLabelBase + kDpiLevelCount) {
+                colour = s.dpiEnabled[static_cast<std::size_t>(index - kLevelLabelBase)] == 1 ? kTextRed : kTextGrey;
+            } else if (page == SkinPage::Color && !header && index == kDpiFigureCell) {
+                const std::int32_t figure =
+                    dpiFigureOfStep(in_.app.appliedDpiValue[static_cast<std::size_t>(shownLevel(s.dpiLevel) + 1)]);
+                label = figure != 0 ? formatDecimal(figure) : std::u16string();
+            } else if (page == SkinPage::Advanced && !header) {
+                if (index == kFireTimeTextCell)
+                    label = formatDecimal(s.fireTime) + u"ms";
+                else if (index == kRecordCell)
+                    label = in_.panel.recordCaption;
+                else if (index == kDownCountCell)
+                    label = in_.panel.downCountCaption;
+                else if (index == kUpCountCell)
+                    label = in_.panel.upCountCaption;
+                if (index == in_.window.hoverAdvanced)
+                    colour = kTextRed;
+            }
+            text(std::move(label), colour, c.rect(), TextAlign::Centred);
+        }
+    }
+
+    const PaintInput& in_;
+    PaintPlan& plan_;
+    TextFont font_ = TextFont::English;
+};
+
+} // namespace
+
+std::u16string_view pictureName(SkinPage page, PaintPicture picture) {
+    struct PagePictures {
+        std::u16string_view normal, over, down;
+    };
+    static constexpr std::array<PagePictures, 3> pages{{
+        {u"\\main_normal.jpg", u"\\main_over.jpg", u"\\main_down.jpg"},
+        {u"\\advanced_normal.jpg", u"\\advanced_over.jpg", u"\\advanced_down.jpg"},
+        {u"\\color_normal_pink.jpg", u"\\color_over_red.jpg", u"\\color_down_purple.jpg"},
+    }};
+    const auto p = static_cast<std::size_t>(page);
+    const PagePictures& names = pages[p < pages.size() ? p : 0];
+    switch (picture) {
+    case PaintPicture::Normal:
+        return names.normal;
+    case PaintPicture::Over:
+        return names.over;
+    case PaintPicture::Down:
+        return names.down;
+    case PaintPicture::DpiKnob:
+        return u"\\dpi_slider.jpg";
+    case PaintPicture::PreviewGrey:
+        return u"\\color_normal_gray.jpg";
+    case PaintPicture::PreviewBlue:
+        return u"\\color_over_blue.jpg";
+    }
+    return names.normal;
+}
+
+Point textOrigin(const TextStep& step, std::int32_t textWidth, std::int32_t textHeight) {
+    auto clamp32 = [](std::int64_t v) {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+    };
+    const LayoutRect& b = step.box;
+    const std::int64_t y = b.top + (std::int64_t{b.bottom} - b.top - textHeight) / 2;
+    if (step.align == TextAlign::LeftMiddle)
+        return {b.left, clamp32(y)};
+    return {clamp32(b.left + (std::int64_t{b.right} - b.left - textWidth) / 2), clamp32(y)};
+}
+
+AdvancedPanelLook advancedPanelLook(const MacroPanel& panel) {
+    return {panel.advancedCellPressed(kRecordCell),
+            panel.advancedCellPressed(kRepeatCell),
+            panel.advancedCellPressed(kHoldToRepeatCell),
+            panel.advancedCellCaption(kRecordCell).value_or(std::u16string()),
+            panel.advancedCellCaption(kDownCountCell).value_or(std::u16string()),
+            panel.advancedCellCaption(kUpCountCell).value_or(std::u16string())};
+}
+
+PaintPlan composeMainWindow(const PaintInput& input) {
+    PaintPlan plan;
+    plan.steps.reserve(96);
+    Composer(input, plan).compose();
+    return plan;
+}
+
+std::u16string statusText(Language language, bool armed, std::int32_t promptButton, bool promptBlinkOn) {
+    const std::u16string p = promptBlinkOn ? formatDecimal(promptButton) : std::u16string(u" ");
+    if (isEnglish(language))
+        return armed ? u"OK,driver is working..." : u"Configuration done,click key [" + p + u"] to start driver";
+    return armed ? u"驱动运行中..." : u"配置完成，请点击鼠标第[" + p + u"]键运行驱动";
+}
+
+std::int32_t dpiFigureOfStep(std::int32_t step) {
+    static constexpr std::array<std::int32_t, 5> figures{3200, 1200, 1600, 2000, 2400};
+    return step >= 0 && step < static_cast<std::int32_t>(figures.size()) ? figures[static_cast<std::size_t>(step)] : 0;
+}
+
+} // namespace zeb
