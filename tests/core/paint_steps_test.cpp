@@ -192,6 +192,10 @@ TEST_F(PaintTest, HeaderRulesDecideInOrder) {
     const PaintPlan plan = paint();
     EXPECT_EQ(lookOf(plan, "M17"), "Down");
     EXPECT_EQ(lookOf(plan, "M18"), "Normal");
+    app.language = 2; // English texts, but only the exact 1 presses the English cell
+    const PaintPlan other = paint();
+    EXPECT_EQ(lookOf(other, "M17"), "Normal");
+    EXPECT_EQ(lookOf(other, "M18"), "Normal");
 }
 
 TEST_F(PaintTest, FunctionCellsShowFunctionAndMacroNamesLeftAligned) {

@@ -205,7 +205,11 @@ private:
         // cell such as apply).
         const std::int32_t profileCell = profile >= 1 && profile <= 5 ? kProfileCellBase + profile : -1;
         const std::int32_t tab = 9 + static_cast<std::int32_t>(page);
-        const std::int32_t languageCell = isEnglish(in_.app.language) ? kLanguageEnglishCell : kLanguageChineseCell;
+        // Only the exact values show a language pressed: VER_SEL 2 gives English texts with neither cell down.
+        const Language language = in_.app.language;
+        const std::int32_t languageCell = language == 0   ? kLanguageChineseCell
+                                          : language == 1 ? kLanguageEnglishCell
+                                                          : -1;
         for (std::int32_t i = 0; i < kHeaderCells; ++i) {
             if (i == profileCell)
                 copyCell(cells, i, PaintPicture::Down);
