@@ -6,6 +6,7 @@
 // here too, so the Qt menu only paints what these functions say.
 
 #include "core/settings/app_state.h"
+#include "core/skin/rgb.h"
 
 #include <array>
 #include <cstdint>
@@ -59,11 +60,6 @@ struct ItemSize {
 
 // 8 pixels per character of the text, blanks included, by 20 pixels.
 ItemSize MeasureItem(const OwnerDrawItem& item);
-
-struct Rgb {
-    std::uint8_t r = 0, g = 0, b = 0;
-    bool operator==(const Rgb&) const = default;
-};
 
 inline constexpr Rgb kMenuItemBackground{0, 120, 153};
 inline constexpr Rgb kMenuItemText{255, 255, 255};

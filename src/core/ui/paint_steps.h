@@ -12,6 +12,7 @@
 #include "core/app/animation_state.h"
 #include "core/settings/app_state.h"
 #include "core/settings/button_function.h"
+#include "core/skin/rgb.h"
 #include "core/skin/skin_layout.h"
 #include "core/ui/main_window_state.h"
 
@@ -46,13 +47,6 @@ struct CopyStep {
     LayoutRect from;
     Point to;
     friend bool operator==(const CopyStep&, const CopyStep&) = default;
-};
-
-struct Rgb {
-    std::uint8_t r = 0;
-    std::uint8_t g = 0;
-    std::uint8_t b = 0;
-    friend bool operator==(const Rgb&, const Rgb&) = default;
 };
 
 inline constexpr Rgb kTextWhite{255, 255, 255};
