@@ -1,0 +1,82 @@
+#include "gui/ui/paint_renderer.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+#include <type_traits>
+
+namespace zeb::gui {
+
+namespace {
+
+QFont textFont(const QStringList& families, int pixelHeight, QFont::StyleHint hint) {
+    QFont font;
+    font.setFamilies(families);
+    font.setStyleHint(hint);
+    font.setPixelSize(pixelHeight);
+    font.setWeight(QFont::Normal);
+    return font;
+}
+
+QRect toQRect(const LayoutRect& r) {
+    return QRect(QPoint(r.left, r.top), QSize(r.right - r.left, r.bottom - r.top));
+}
+
+} // namespace
+
+QFont englishTextFont() {
+    QFont font = textFont({QStringLiteral("Consolas"), QStringLiteral("DejaVu Sans Mono"),
+                           QStringLiteral("Liberation Mono"), QStringLiteral("Noto Mono"), QStringLiteral("monospace")},
+                          15, QFont::Monospace);
+    font.setFixedPitch(true);
+    return font;
+}
+
+QFont chineseTextFont() {
+    return textFont({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Sans CJK SC"),
+                     QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("WenQuanYi Zen Hei"),
+                     QStringLiteral("AR PL UMing CN")},
+                    12, QFont::SansSerif);
+}
+
+SkinImage PaintRenderer::picture(SkinPage page, PaintPicture which) {
+    return images_.LoadSkinImage(pictureName(page, which));
+}
+
+QImage PaintRenderer::render(const PaintPlan& plan, QSize windowSize) {
+    QImage surface = makeCompositionSurface(picture(plan.page, PaintPicture::Normal), windowSize);
+    // Each picture is looked up once per paint, and only when a step needs it.
+    SkinImage loaded[6];
+    bool haveLoaded[6] = {};
+    auto source = [&](PaintPicture which) -> const SkinImage& {
+        const auto i = static_cast<std::size_t>(which);
+        if (!haveLoaded[i]) {
+            loaded[i] = picture(plan.page, which);
+            haveLoaded[i] = true;
+        }
+        return loaded[i];
+    };
+
+    QPainter painter;
+    for (const PaintStep& step : plan.steps) {
+        if (const auto* copy = std::get_if<CopyStep>(&step)) {
+            if (painter.isActive())
+                painter.end();
+            copyImagePart(surface, QPoint(copy->to.x, copy->to.y), source(copy->picture), toQRect(copy->from));
+            continue;
+        }
+        const auto& text = std::get<TextStep>(step);
+        if (!painter.isActive())
+            painter.begin(&surface);
+        const QFont& font = text.font == TextFont::English ? english_ : chinese_;
+        painter.setFont(font);
+        painter.setPen(QColor(text.colour.r, text.colour.g, text.colour.b));
+        const QString s = QString::fromUtf16(text.text.data(), static_cast<qsizetype>(text.text.size()));
+        const QFontMetrics metrics(font);
+        const Point origin = textOrigin(text, metrics.horizontalAdvance(s), metrics.height());
+        painter.drawText(QPoint(origin.x, origin.y + metrics.ascent()), s);
+    }
+    return surface;
+}
+
+} // namespace zeb::gui

@@ -1,0 +1,38 @@
+#pragma once
+
+// Executes the drawing steps of a paint: copies cells of the page's pictures onto a copy of its normal
+// picture and draws the texts in the language fonts. The result is shown with one copy to the screen, so
+// a paint never flickers. Window thread only.
+
+#include "core/ui/paint_steps.h"
+#include "gui/skin/skin_image.h"
+
+#include <QFont>
+#include <QImage>
+#include <QSize>
+
+namespace zeb::gui {
+
+// The two text fonts: a fixed-pitch Latin font for English (15 px high, 7 px wide) and a CJK font for
+// Chinese (12 px, 6 px). The faces the skin asks for come first; a Linux desktop without them gets a
+// monospace Latin font and an installed CJK font.
+QFont englishTextFont();
+QFont chineseTextFont();
+
+class PaintRenderer {
+public:
+    PaintRenderer(SkinImageStore& images, QFont english, QFont chinese)
+        : images_(images), english_(std::move(english)), chinese_(std::move(chinese)) {}
+
+    // The window's picture for `plan`, `windowSize` large.
+    QImage render(const PaintPlan& plan, QSize windowSize);
+
+private:
+    SkinImage picture(SkinPage page, PaintPicture which);
+
+    SkinImageStore& images_;
+    QFont english_;
+    QFont chinese_;
+};
+
+} // namespace zeb::gui
