@@ -1,0 +1,64 @@
+#include "core/app/animation_threads.h"
+
+#include "core/app/led_preview.h"
+
+namespace zeb {
+
+bool SteadyAnimationClock::wait(std::chrono::milliseconds duration, std::stop_token stop) {
+    std::unique_lock lock(mutex_);
+    // Waits out the time unless a stop is requested; true when the full time has passed.
+    return !wake_.wait_for(lock, stop, duration, [] { return false; }) && !stop.stop_requested();
+}
+
+AnimationThreads::~AnimationThreads() {
+    std::scoped_lock lock(startMutex_);
+    promptBlinkThread_ = {}; // requests the stop and joins
+    ledPreviewThread_ = {};
+}
+
+void AnimationThreads::startPromptBlink() {
+    std::scoped_lock lock(startMutex_);
+    if (animation_.promptBlinkRunning.exchange(true))
+        return;
+    // A thread that has ended (its guard is clear) is joined before its object is replaced.
+    promptBlinkThread_ = std::jthread([this](std::stop_token stop) { promptBlink(stop); });
+}
+
+void AnimationThreads::startLedPreview() {
+    std::scoped_lock lock(startMutex_);
+    if (animation_.ledPreviewRunning.exchange(true))
+        return;
+    ledPreviewThread_ = std::jthread([this](std::stop_token stop) { ledPreview(stop); });
+}
+
+void AnimationThreads::promptBlink(std::stop_token stop) {
+    bool waited = true;
+    while (waited && app_.currentPage == SkinPage::Main && !app_.armed) {
+        for (int flip = 0; flip < kPromptBlinkFlipsPerRound && waited; ++flip) {
+            app_.promptBlinkOn = !app_.promptBlinkOn;
+            window_.invalidateMainWindow();
+            waited = clock_.wait(kPromptBlinkPeriod, stop);
+        }
+    }
+    app_.promptBlinkOn = true;
+    animation_.promptBlinkRunning = false;
+}
+
+void AnimationThreads::ledPreview(std::stop_token stop) {
+    std::int32_t lastSeenLevel = 0;
+    zeb::startLedPreview(animation_, app_.settings.dpiLevel, lastSeenLevel);
+    bool waited = true;
+    while (waited && app_.currentPage == SkinPage::Color) {
+        const LedPreviewPauses pauses =
+            ledPreviewRound(animation_, app_.appliedLedMode, app_.settings.dpiLevel, lastSeenLevel);
+        if (pauses.beforeRepaint.count() > 0) {
+            window_.invalidateMainWindow();
+            waited = clock_.wait(pauses.beforeRepaint, stop);
+        }
+        window_.invalidateMainWindow();
+        waited = waited && clock_.wait(pauses.afterRepaint, stop);
+    }
+    animation_.ledPreviewRunning = false;
+}
+
+} // namespace zeb
