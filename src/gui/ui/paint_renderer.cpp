@@ -3,7 +3,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 
-#include <type_traits>
+#include <array>
 
 namespace zeb::gui {
 
@@ -39,26 +39,22 @@ QFont chineseTextFont() {
                     12, QFont::SansSerif);
 }
 
-SkinImage PaintRenderer::picture(SkinPage page, PaintPicture which) {
-    return images_.LoadSkinImage(pictureName(page, which));
-}
-
-QImage PaintRenderer::render(const PaintPlan& plan, QSize windowSize) {
-    QImage surface = makeCompositionSurface(picture(plan.page, PaintPicture::Normal), windowSize);
-    // Each picture is looked up once per paint, and only when a step needs it.
-    SkinImage loaded[6];
-    bool haveLoaded[6] = {};
+void executeSteps(QImage& surface, std::span<const PaintStep> steps,
+                  const std::function<SkinImage(PaintPicture)>& pictures, const QFont& english, const QFont& chinese) {
+    constexpr std::size_t kPictures = 6;
+    std::array<SkinImage, kPictures> loaded;
+    std::array<bool, kPictures> haveLoaded{};
     auto source = [&](PaintPicture which) -> const SkinImage& {
-        const auto i = static_cast<std::size_t>(which);
+        const auto i = static_cast<std::size_t>(which) % kPictures;
         if (!haveLoaded[i]) {
-            loaded[i] = picture(plan.page, which);
+            loaded[i] = pictures(which);
             haveLoaded[i] = true;
         }
         return loaded[i];
     };
 
     QPainter painter;
-    for (const PaintStep& step : plan.steps) {
+    for (const PaintStep& step : steps) {
         if (const auto* copy = std::get_if<CopyStep>(&step)) {
             if (painter.isActive())
                 painter.end();
@@ -68,7 +64,7 @@ QImage PaintRenderer::render(const PaintPlan& plan, QSize windowSize) {
         const auto& text = std::get<TextStep>(step);
         if (!painter.isActive())
             painter.begin(&surface);
-        const QFont& font = text.font == TextFont::English ? english_ : chinese_;
+        const QFont& font = text.font == TextFont::English ? english : chinese;
         painter.setFont(font);
         painter.setPen(QColor(text.colour.r, text.colour.g, text.colour.b));
         const QString s = QString::fromUtf16(text.text.data(), static_cast<qsizetype>(text.text.size()));
@@ -76,6 +72,12 @@ QImage PaintRenderer::render(const PaintPlan& plan, QSize windowSize) {
         const Point origin = textOrigin(text, metrics.horizontalAdvance(s), metrics.height());
         painter.drawText(QPoint(origin.x, origin.y + metrics.ascent()), s);
     }
+}
+
+QImage PaintRenderer::render(const PaintPlan& plan, QSize windowSize) {
+    auto pictures = [&](PaintPicture which) { return images_.LoadSkinImage(pictureName(plan.page, which)); };
+    QImage surface = makeCompositionSurface(pictures(PaintPicture::Normal), windowSize);
+    executeSteps(surface, plan.steps, pictures, english_, chinese_);
     return surface;
 }
 

@@ -11,6 +11,9 @@
 #include <QImage>
 #include <QSize>
 
+#include <functional>
+#include <span>
+
 namespace zeb::gui {
 
 // The two text fonts: a fixed-pitch Latin font for English (15 px high, 7 px wide) and a CJK font for
@@ -18,6 +21,11 @@ namespace zeb::gui {
 // monospace Latin font and an installed CJK font.
 QFont englishTextFont();
 QFont chineseTextFont();
+
+// Executes `steps` on `surface`: copies from the picture `pictures` gives for each PaintPicture (each asked
+// for at most once), texts in the font of their language.
+void executeSteps(QImage& surface, std::span<const PaintStep> steps,
+                  const std::function<SkinImage(PaintPicture)>& pictures, const QFont& english, const QFont& chinese);
 
 class PaintRenderer {
 public:
@@ -28,8 +36,6 @@ public:
     QImage render(const PaintPlan& plan, QSize windowSize);
 
 private:
-    SkinImage picture(SkinPage page, PaintPicture which);
-
     SkinImageStore& images_;
     QFont english_;
     QFont chinese_;
