@@ -7,8 +7,8 @@ ZEB_PACKAGES=(
     cmake ninja-build g++ pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
-    libhidapi-dev libx11-dev
-    qt6-base-dev libgl-dev xvfb xauth
+    libhidapi-dev libx11-dev libxtst-dev
+    qt6-base-dev libgl-dev xvfb xauth xdotool
 )
 
 zeb_install_deps() {
