@@ -144,6 +144,7 @@ void ExecutorThread::run(std::stop_token stop) {
         // request must survive.
         state_.stopRequest = false;
         state_.executorBusy = false;
+        state_.executorBusy.notify_all(); // for whoever waits for the press to be done
         // stop() may have raised executorBusy during the press, and the line above undone it: look at the
         // stop first. A stop requested after this look raises executorBusy again, so the wait returns.
         if (stop.stop_requested())

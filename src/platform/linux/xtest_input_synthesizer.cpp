@@ -169,6 +169,9 @@ Display* XTestInputSynthesizer::display() {
             if (!XTestQueryExtension(display_, &eventBase, &errorBase, &major, &minor)) {
                 XCloseDisplay(display_);
                 display_ = nullptr;
+            } else {
+                // Fetches the keymap now, so that the first key of a macro does not wait for it.
+                XKeysymToKeycode(display_, XK_a);
             }
         }
     }
