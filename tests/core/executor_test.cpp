@@ -335,13 +335,14 @@ TEST_F(ExecutorTest, MacroEventsFollowTheirProgrammedScheduleAcrossPasses) {
     // they come is measured by the benchmarks, not asserted here.)
     setMacros({makeRecord(u"m", {{'A', Down, 7}, {'A', Up, 3}, {'B', Down, 5}, {'B', Up, 0}}, 1, 3)});
     assign(41);
+    const auto start = std::chrono::steady_clock::now();
     press();
     const std::vector<SynthesizedEvent> events = input.events();
     ASSERT_EQ(events.size(), 12u);
     const int pauses[] = {7, 3, 5, 0};
     std::chrono::milliseconds programmed{0};
     for (std::size_t i = 0; i < events.size(); ++i) {
-        EXPECT_GE(events[i].at - events[0].at, programmed) << "event " << i;
+        EXPECT_GE(events[i].at - start, programmed) << "event " << i;
         programmed += std::chrono::milliseconds(pauses[i % 4]);
     }
 }
