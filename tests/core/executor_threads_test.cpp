@@ -125,17 +125,19 @@ TEST_F(ExecutorThreadsTest, StopEndsALongPauseAndReleasesWhatTheMacroHolds) {
     EXPECT_FALSE(state.executorBusy);
 }
 
-TEST_F(ExecutorThreadsTest, NextProfileOnTheExecutorWhileTheWindowThreadWrites) {
-    // Every profile has the next-profile function on button 6. Each full write disarms the link until the
-    // mouse confirms, so the button is pressed until the profile has moved on. The full write runs on both
-    // threads at once; every value they share is atomic.
+TEST_F(ExecutorThreadsTest, NextProfileOnTheExecutorWhileTheWindowThreadEdits) {
+    // Every profile has the next-profile function on button 6. The executor's full write disarms the link
+    // until the mouse confirms, so the button is pressed until the profile has moved on. Meanwhile the
+    // window thread loads and edits the same settings; every value they share is atomic.
     for (char16_t n = u'1'; n <= u'5'; ++n)
         ini.writeString(std::u16string(u"Config") + n, u"K6", u"40", state.configPath);
     startWith(40);
-    std::atomic<bool> done{false};
-    std::thread window([&] {
-        while (!done)
-            writer.WriteAllSettings();
+    std::jthread window([&](std::stop_token stop) {
+        for (std::int32_t i = 0; !stop.stop_requested(); ++i) {
+            config.LoadProfile(state.configPath, 3, false);
+            state.settings.dpiEnabled[1 + i % 4] = static_cast<std::uint8_t>(i % 2);
+            std::this_thread::sleep_for(1ms);
+        }
     });
     for (int i = 0; i < 3; ++i) {
         const std::int32_t before = state.currentProfile;
@@ -146,7 +148,7 @@ TEST_F(ExecutorThreadsTest, NextProfileOnTheExecutorWhileTheWindowThreadWrites) 
             return state.currentProfile != before;
         }));
     }
-    done = true;
+    window.request_stop();
     window.join();
     EXPECT_GE(state.currentProfile, 1);
     EXPECT_LE(state.currentProfile, 5);
