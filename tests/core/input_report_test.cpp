@@ -77,6 +77,22 @@ TEST(InputReportTest, FlagsAfterOneReport) {
     }
 }
 
+TEST(InputReportTest, StopLeftByAReleaseWhileIdleDoesNotReachTheNextPress) {
+    // Holding mode: the release of a button whose action has already finished arrives while the executor is
+    // idle. The press after it starts a macro that a stale stop request would end at its first pause.
+    AppState state;
+    test::RecordingWindowSink window;
+    state.settings.macroMode2 = 1;
+    const std::uint8_t release[] = {5, 0x00}, press[] = {5, 0xF6};
+    handleInputReport(state, window, release);
+    ASSERT_TRUE(state.stopRequest);
+    handleInputReport(state, window, press);
+    EXPECT_TRUE(state.executorBusy);
+    EXPECT_FALSE(state.stopRequest);
+    handleInputReport(state, window, release); // the release of this press does stop it
+    EXPECT_TRUE(state.stopRequest);
+}
+
 TEST(InputReportTest, LongReportsAreReadOnlyUpToByteOne) {
     AppState state;
     test::RecordingWindowSink window;

@@ -60,13 +60,20 @@ TEST_F(TrayHost, HideShowsTheIconAndADoubleClickOnItBringsTheWindowBack) {
     // The icon has its place once the tray host has embedded it (trayer sits at the top right).
     ASSERT_TRUE(waitFor([&] { return area.icon().geometry().x() > 0; })) << "the tray host took no icon";
 
-    // A real double click on the icon, through the X server.
-    const QPoint centre = area.icon().geometry().center();
-    QProcess::execute(QStringLiteral("xdotool"),
-                      {QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
-                       QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
-                       QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
-    EXPECT_TRUE(waitFor([&] { return window.isVisible(); }));
+    // A real double click on the icon, through the X server. The tray host maps the embedded icon a moment
+    // after giving it its place; on a loaded machine a click may come before that and reach the tray host
+    // itself, so the double click is repeated (at most three times) until the window is back.
+    waitFor([] { return false; }, 300);
+    bool restored = false;
+    for (int attempt = 0; attempt < 3 && !restored; ++attempt) {
+        const QPoint centre = area.icon().geometry().center();
+        QProcess::execute(QStringLiteral("xdotool"),
+                          {QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
+                           QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                           QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
+        restored = waitFor([&] { return window.isVisible(); }, 2000);
+    }
+    EXPECT_TRUE(restored);
     EXPECT_FALSE(area.iconShown());
 
     area.HideToTray();

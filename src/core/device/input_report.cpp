@@ -10,6 +10,8 @@ void handleInputReport(AppState& state, WindowSink& window, std::span<const std:
         const std::int32_t macroMode2 = state.settings.macroMode2;
         if (event > kPressEventBase) {
             if (!state.executorBusy) {
+                // A release read while the executor was idle asked nothing of this press.
+                state.stopRequest = false;
                 state.pressedCode = event;
                 state.executorBusy = true;
                 state.executorBusy.notify_all();

@@ -8,7 +8,9 @@
 //
 // While the link is not armed only the confirmation counts: it arms the link, stops the prompt blinking
 // and repaints the window. While armed, a press hands its code to the executor when it is idle
-// (pressedCode, then executorBusy, then a wake-up of a waiting executor), or asks it to stop when it is
+// (stopRequest cleared, pressedCode, then executorBusy, then a wake-up of a waiting executor: a stop
+// request left by a release while the executor was idle must not stop the new press), or asks it to stop
+// when it is
 // busy and macroMode2 is 0; a release asks it to stop when macroMode2 is 1. A confirmation while armed
 // is just a release. Reports shorter than 2 bytes are ignored; bytes past 1 are never looked at.
 //

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -9,6 +10,9 @@
 namespace zeb::platform {
 
 bool LinuxThreadPriority::raiseCurrentThread() {
+    // Timed waits of this thread (macro pauses) end within 1 us of their deadline instead of the default
+    // 50 us slack; real-time threads have no slack anyway.
+    ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     sched_param param{};
     param.sched_priority = sched_get_priority_min(SCHED_FIFO);
     if (param.sched_priority > 0 && pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0)

@@ -1,0 +1,181 @@
+// Macro timing fidelity on a real X server (run it under Xvfb):
+//
+//   xvfb-run -a -s "-noreset -screen 0 640x480x24" build/bench/macro_timing_bench
+//
+// A macro of 250 events played twice (500 events; a record holds at most 255) with pauses of 1..50 ms
+// from a fixed seed, keys and mouse buttons, is played by the executor thread through the XTEST backend.
+// An ordinary X client (a window with the focus and the pointer) notes when each event arrives. Each
+// arrival, counted from the first, is compared with the event's programmed time: the deviation's median,
+// p99 and maximum, and the drift (mean deviation of the last 50 events minus that of the first 50).
+// The same sequence is then played by xdotool with its own sleeps, observed the same way.
+//
+// Prints one line per player. Exit status 0 even when xdotool is missing (that line is then skipped).
+
+#include "core/actions/executor_thread.h"
+#include "platform/api/private_profile.h"
+#include "platform/api/virtual_keys.h"
+#include "platform/fake/memory_pointer_settings.h"
+#include "platform/fake/recording_host_shell.h"
+#include "platform/linux/linux_thread_priority.h"
+#include "platform/linux/xtest_input_synthesizer.h"
+#include "support/x11_event_observer.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kEventsPerPass = 250;
+constexpr int kPasses = 2;
+
+class NoSinks : public zeb::WindowSink, public zeb::PromptBlinkSink {
+public:
+    void invalidateMainWindow() override {}
+    void startPromptBlink() override {}
+};
+
+// Pairs of press and release: letters a..z, and every eighth pair the left mouse button.
+zeb::MacroRecord makeMacro() {
+    std::mt19937 random(20261214);
+    std::uniform_int_distribution<int> pause(1, 50);
+    zeb::MacroRecord record;
+    record.repeatEnabled = 1;
+    record.repeatCount = kPasses;
+    for (int k = 0; k < kEventsPerPass; ++k) {
+        const int pair = k / 2;
+        const std::uint8_t key = pair % 8 == 7 ? zeb::kLeftButtonKey : static_cast<std::uint8_t>('A' + pair % 26);
+        record.setEvent(k, {key, static_cast<std::uint8_t>(k % 2 == 0 ? zeb::Down : zeb::Up),
+                            static_cast<std::uint16_t>(pause(random))});
+    }
+    record.eventCount = kEventsPerPass;
+    return record;
+}
+
+// Programmed time (ms from the first event) of each of the played events.
+std::vector<double> programmedTimes(const zeb::MacroRecord& macro) {
+    std::vector<double> t;
+    double now = 0;
+    for (int pass = 0; pass < kPasses; ++pass)
+        for (int k = 0; k < macro.eventCount; ++k) {
+            t.push_back(now);
+            now += macro.delayAfter[static_cast<std::size_t>(k)];
+        }
+    return t;
+}
+
+void report(const char* player, const std::vector<zeb::test::ObservedEvent>& seen,
+            const std::vector<double>& programmed) {
+    if (seen.size() != programmed.size()) {
+        std::printf("%-8s observed %zu of %zu events\n", player, seen.size(), programmed.size());
+        return;
+    }
+    std::vector<double> deviation;
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        deviation.push_back(std::chrono::duration<double, std::milli>(seen[i].at - seen[0].at).count() - programmed[i]);
+    const auto mean = [](auto b, auto e) {
+        double s = 0;
+        for (auto i = b; i != e; ++i)
+            s += *i;
+        return s / static_cast<double>(e - b);
+    };
+    const double drift = mean(deviation.end() - 50, deviation.end()) - mean(deviation.begin(), deviation.begin() + 50);
+    std::vector<double> magnitude(deviation.size());
+    std::transform(deviation.begin(), deviation.end(), magnitude.begin(), [](double d) { return std::fabs(d); });
+    std::sort(magnitude.begin(), magnitude.end());
+    const double total = programmed.back();
+    std::printf("%-8s events %zu over %.0f ms: |deviation| median %.3f ms, p99 %.3f ms, max %.3f ms; drift %+.3f ms "
+                "(last 50 vs first 50), end %+.3f ms\n",
+                player, seen.size(), total, magnitude[magnitude.size() / 2], magnitude[magnitude.size() * 99 / 100],
+                magnitude.back(), drift, deviation.back());
+}
+
+std::vector<zeb::test::ObservedEvent> playWithExecutor(zeb::test::X11EventObserver& observer,
+                                                       const zeb::MacroRecord& macro) {
+    zeb::AppState state;
+    NoSinks sinks;
+    zeb::platform::PrivateProfile ini;
+    zeb::ConfigIni config(ini, state);
+    zeb::platform::MemoryPointerSettings pointer;
+    zeb::DeviceLink link;
+    zeb::SettingsWriter writer(state, config, link, pointer, sinks, sinks);
+    zeb::MacroSet macros;
+    macros.slots[0] = macro;
+    macros.macroCount = 1;
+    zeb::platform::XTestInputSynthesizer xtest;
+    zeb::platform::RecordingHostShell shell;
+    zeb::platform::LinuxThreadPriority priority;
+    if (!xtest.open())
+        return {};
+    state.settings.buttonFunction[6] = zeb::kFirstMacroCode;
+    zeb::ExecutorThread executor(state, macros, link, config, writer, sinks, xtest, shell, priority);
+    executor.start();
+    state.pressedCode = 0xF6; // as the reader hands a press of button 6 over
+    state.executorBusy = true;
+    state.executorBusy.notify_all();
+    auto seen = observer.take(kEventsPerPass * kPasses, 60s);
+    state.executorBusy.wait(true); // the macro has ended
+    executor.stop();
+    return seen;
+}
+
+std::vector<zeb::test::ObservedEvent> playWithXdotool(zeb::test::X11EventObserver& observer,
+                                                      const zeb::MacroRecord& macro) {
+    std::vector<std::string> args{"xdotool"};
+    for (int pass = 0; pass < kPasses; ++pass)
+        for (int k = 0; k < macro.eventCount; ++k) {
+            const zeb::MacroEvent e = macro.event(k);
+            const bool down = e.kind == zeb::Down;
+            if (e.key == zeb::kLeftButtonKey) {
+                args.insert(args.end(), {down ? "mousedown" : "mouseup", "1"});
+            } else {
+                args.insert(args.end(), {down ? "keydown" : "keyup", "--delay", "0",
+                                         std::string(1, static_cast<char>('a' + (e.key - 'A')))});
+            }
+            char seconds[32];
+            std::snprintf(seconds, sizeof seconds, "%.3f", e.delayAfter / 1000.0);
+            args.insert(args.end(), {"sleep", seconds});
+        }
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ) != 0)
+        return {};
+    auto seen = observer.take(kEventsPerPass * kPasses, 60s);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return seen;
+}
+
+} // namespace
+
+int main() {
+    // The observer is raised like the executor, so that its own wake-ups disturb the figures as little
+    // as possible (the same for both players).
+    zeb::platform::LinuxThreadPriority observerPriority;
+    const bool raised = observerPriority.raiseCurrentThread();
+    std::printf("observer and executor threads %s\n", raised ? "raised" : "at normal priority (not permitted)");
+    zeb::test::X11EventObserver observer;
+    if (!std::getenv("DISPLAY") || !observer.open()) {
+        std::fprintf(stderr, "macro_timing_bench needs an X display (run it under xvfb-run)\n");
+        return 1;
+    }
+    const zeb::MacroRecord macro = makeMacro();
+    const std::vector<double> programmed = programmedTimes(macro);
+    report("executor", playWithExecutor(observer, macro), programmed);
+    report("xdotool", playWithXdotool(observer, macro), programmed);
+    return 0;
+}
