@@ -6,6 +6,8 @@
 #include "platform/api/private_profile.h"
 #include "support/recording_sinks.h"
 
+#include "support/sample_skin.h"
+
 #include <gtest/gtest.h>
 
 #include <span>
@@ -33,28 +35,14 @@ int hit(std::span<const LayoutCell> cells, int last, int x, int y) {
     return -1;
 }
 
-class SampleSkinTest : public ::testing::TestWithParam<Language> {
+class SampleSkinTest : public ::testing::TestWithParam<Language>, protected test::SampleSkin {
 protected:
-    SampleSkinTest() {
-        state.skinsDir = ZEB_SAMPLE_SKINS;
-        state.language = GetParam();
-        loader.LoadMainLayout();
-        loader.LoadColorLayout();
-        loader.LoadAdvancedLayout();
-        loader.LoadWarningLayout();
-    }
+    SampleSkinTest() : SampleSkin(GetParam()) {}
     void expectPlaced(std::span<const LayoutCell> cells, const std::vector<Range>& roles, const char* table) {
         for (const Range& r : roles)
             for (int i = r.first; i <= r.last; ++i)
                 EXPECT_FALSE(cells[static_cast<std::size_t>(i)].rect().isEmpty()) << table << " cell " << i;
     }
-
-    AppState state;
-    SkinLayout layout;
-    platform::PrivateProfile ini;
-    test::RecordingMessageSink messages;
-    test::RecordingCloseSink close;
-    SkinLayoutLoader loader{ini, state, layout, messages, close};
 };
 
 TEST_P(SampleSkinTest, LoadsWithoutMessageAndPlacesEveryRole) {

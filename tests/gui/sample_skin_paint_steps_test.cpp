@@ -8,6 +8,8 @@
 #include "platform/api/private_profile.h"
 #include "support/recording_sinks.h"
 
+#include "support/sample_skin.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -21,14 +23,9 @@ public:
     std::u16string macroName(int) const override { return u"macro"; }
 };
 
-class SampleSkinPaintTest : public ::testing::TestWithParam<Language> {
+class SampleSkinPaintTest : public ::testing::TestWithParam<Language>, protected test::SampleSkin {
 protected:
-    SampleSkinPaintTest() {
-        state.skinsDir = ZEB_SAMPLE_SKINS;
-        state.language = GetParam();
-        loader.LoadMainLayout();
-        loader.LoadColorLayout();
-        loader.LoadAdvancedLayout();
+    SampleSkinPaintTest() : SampleSkin(GetParam()) {
         setFactoryValues(state);
         state.currentProfile = 3;
         state.armed = false;
@@ -51,13 +48,6 @@ protected:
         }
     }
 
-    AppState state;
-    SkinLayout layout;
-    platform::PrivateProfile ini;
-    test::RecordingMessageSink messages;
-    test::RecordingCloseSink close;
-    SkinLayoutLoader loader{ini, state, layout, messages, close};
-    SkinImageStore images{ZEB_SAMPLE_SKINS};
     MainWindowState window;
     AnimationState animation;
     NoNames names;

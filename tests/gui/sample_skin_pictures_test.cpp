@@ -7,6 +7,8 @@
 #include "platform/api/private_profile.h"
 #include "support/recording_sinks.h"
 
+#include "support/sample_skin.h"
+
 #include <gtest/gtest.h>
 
 #include <span>
@@ -14,16 +16,9 @@
 namespace zeb::gui {
 namespace {
 
-class SamplePicturesTest : public ::testing::Test {
+class SamplePicturesTest : public ::testing::Test, protected test::SampleSkin {
 protected:
-    SamplePicturesTest() {
-        state.skinsDir = ZEB_SAMPLE_SKINS;
-        state.language = 1;
-        loader.LoadMainLayout();
-        loader.LoadColorLayout();
-        loader.LoadAdvancedLayout();
-        loader.LoadWarningLayout();
-    }
+    SamplePicturesTest() : SampleSkin(1) {}
     SkinImage picture(std::u16string_view name) {
         SkinImage image = images.LoadSkinImage(name);
         EXPECT_FALSE(image.isNull()) << std::string(name.begin(), name.end());
@@ -47,14 +42,6 @@ protected:
             }
         }
     }
-
-    AppState state;
-    SkinLayout layout;
-    platform::PrivateProfile ini;
-    test::RecordingMessageSink messages;
-    test::RecordingCloseSink close;
-    SkinLayoutLoader loader{ini, state, layout, messages, close};
-    SkinImageStore images{ZEB_SAMPLE_SKINS};
 };
 
 TEST_F(SamplePicturesTest, MainWindowPicturesShareTheMaskSize) {

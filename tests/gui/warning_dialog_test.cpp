@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QTest>
 
+#include "support/sample_skin.h"
+
 #include <gtest/gtest.h>
 
 namespace zeb::gui {
@@ -19,27 +21,15 @@ QPoint centreOf(const LayoutCell& c) {
     return QPoint(c.x + c.width / 2, c.y + c.height / 2);
 }
 
-class WarningDlgTest : public ::testing::Test {
+class WarningDlgTest : public ::testing::Test, protected test::SampleSkin {
 protected:
-    WarningDlgTest() {
-        state.skinsDir = ZEB_SAMPLE_SKINS;
-        state.language = 1;
-        loader.LoadWarningLayout();
-    }
+    WarningDlgTest() : SampleSkin(1) {}
     std::unique_ptr<WarningDlg> open() {
         auto dialog = std::make_unique<WarningDlg>(images, layout, state.language, QPoint(40, 60), englishTextFont(),
                                                    chineseTextFont());
         dialog->show();
         return dialog;
     }
-
-    AppState state;
-    SkinLayout layout;
-    platform::PrivateProfile ini;
-    test::RecordingMessageSink messages;
-    test::RecordingCloseSink close;
-    SkinLayoutLoader loader{ini, state, layout, messages, close};
-    SkinImageStore images{ZEB_SAMPLE_SKINS};
 };
 
 TEST_F(WarningDlgTest, OpensAtTheCornerWithTheMaskSizeAndNoHighlight) {
