@@ -161,10 +161,6 @@ std::size_t IniDocument::findSection(std::u16string_view section) const {
     return npos;
 }
 
-bool IniDocument::hasSection(std::u16string_view section) const {
-    return findSection(section) != npos;
-}
-
 std::optional<std::u16string> IniDocument::value(std::u16string_view section, std::u16string_view key) const {
     const std::size_t header = findSection(section);
     if (header == npos)

@@ -31,7 +31,6 @@ public:
     // enclosing quotes removed; nullopt when the section or key is absent (lines without '=' and keys
     // starting with ';' are never found).
     std::optional<std::u16string> value(std::u16string_view section, std::u16string_view key) const;
-    bool hasSection(std::u16string_view section) const;
 
     // Sets key=value: replaces the first matching key line in place, or adds the key after the last key
     // of the section, or adds the section at the end of the file. Line breaks in the key or value would
