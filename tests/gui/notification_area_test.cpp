@@ -38,7 +38,7 @@ TEST(NotificationArea, RightClickShowsTheTrayMenuOfTheLanguage) {
     CZebMenu context, tray;
     AttachMenus(context, tray, 0);
     NotificationArea area(window, tray, testIcon());
-    emit area.icon().activated(QSystemTrayIcon::Context);
+    Q_EMIT area.icon().activated(QSystemTrayIcon::Context);
     ASSERT_NE(tray.menu(), nullptr);
     EXPECT_TRUE(tray.menu()->isVisible());
     const auto actions = tray.menu()->actions();

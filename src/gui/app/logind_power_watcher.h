@@ -20,7 +20,7 @@ public:
     bool start(Listener listener) override;
     void stop() override;
 
-private slots:
+private Q_SLOTS:
     void onPrepareForSleep(bool goingToSleep);
 
 private:

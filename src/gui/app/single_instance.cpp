@@ -59,7 +59,7 @@ bool SingleInstance::acquire() {
         while (QLocalSocket* client = server_->nextPendingConnection()) {
             connect(client, &QLocalSocket::readyRead, this, [this, client] {
                 if (client->readAll().contains(kRestoreRequest.data()))
-                    emit restoreRequested();
+                    Q_EMIT restoreRequested();
                 client->disconnectFromServer();
             });
             connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);

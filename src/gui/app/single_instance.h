@@ -26,7 +26,7 @@ public:
     // runs; that one has been asked to restore its window.
     bool acquire();
 
-signals:
+Q_SIGNALS:
     void restoreRequested();
 
 private:

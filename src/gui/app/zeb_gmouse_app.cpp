@@ -1,0 +1,121 @@
+#include "gui/app/zeb_gmouse_app.h"
+
+#include "gui/app/logind_power_watcher.h"
+#include "gui/app/qt_sinks.h"
+#include "gui/app/single_instance.h"
+#include "gui/app/virtual_mouse_window.h"
+#include "gui/app/zeb_gmouse_dlg.h"
+#include "platform/fake/virtual_mouse.h"
+#include "platform/linux/hidapi_bus.h"
+#include "platform/linux/linux_host_shell.h"
+#include "platform/linux/linux_thread_priority.h"
+#include "platform/linux/udev_device_watcher.h"
+#include "platform/linux/x11_pointer_settings.h"
+#include "platform/linux/xtest_input_synthesizer.h"
+
+#include <QApplication>
+
+#include <memory>
+#include <system_error>
+
+namespace zeb::gui {
+
+namespace {
+
+// Name of the single-instance lock and socket.
+const QString kInstanceName = QStringLiteral("CZEB_GMouseApp");
+
+// Recording keys for macros needs the desktop's keyboard; until that is available, a recording captures
+// nothing.
+class NoKeyCapture : public KeyCaptureSink {
+public:
+    void startKeyCapture() override {}
+    void stopKeyCapture() override {}
+};
+
+} // namespace
+
+CommandLine parseCommandLine(const QStringList& arguments) {
+    CommandLine result;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == QLatin1String("--virtual-mouse")) {
+            result.virtualMouse = true;
+        } else if (argument == QLatin1String("--virtual-mouse-log")) {
+            if (i + 1 >= arguments.size()) {
+                result.error = "--virtual-mouse-log needs a file name";
+                return result;
+            }
+            result.virtualMouse = true;
+            result.virtualMouseLog = std::filesystem::path(arguments[++i].toStdString());
+        } else {
+            result.error = "unknown option: " + argument.toStdString();
+            return result;
+        }
+    }
+    return result;
+}
+
+std::filesystem::path currentExecutable() {
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        exe = std::filesystem::path(QCoreApplication::applicationFilePath().toStdString());
+    return exe;
+}
+
+CZEB_GMouseApp::CZEB_GMouseApp(const std::filesystem::path& executable) {
+    state_.exeDir = executable.parent_path();
+    state_.skinsDir = state_.exeDir / "skins";
+}
+
+int CZEB_GMouseApp::InitInstance(const CommandLine& options) {
+    SingleInstance instance(kInstanceName);
+    if (!instance.acquire())
+        return 0; // the running driver has been asked to show its window
+
+    platform::PrivateProfile ini;
+    QtMessageSink messages;
+    NoKeyCapture keyCapture;
+    platform::LinuxThreadPriority priority;
+    platform::X11PointerSettings pointer;
+    platform::XTestInputSynthesizer input;
+    platform::LinuxHostShell shell;
+
+    std::unique_ptr<platform::VirtualMouse> virtualMouse;
+    std::unique_ptr<platform::HidapiBus> hidapi;
+    std::unique_ptr<platform::UdevDeviceWatcher> deviceWatcher;
+    FeatureReportLogFile log;
+    if (options.virtualMouse) {
+        virtualMouse = std::make_unique<platform::VirtualMouse>();
+        if (options.virtualMouseLog && !log.open(*options.virtualMouseLog))
+            qWarning("cannot open %s for the feature-report log", options.virtualMouseLog->c_str());
+    } else {
+        hidapi = std::make_unique<platform::HidapiBus>();
+        deviceWatcher = std::make_unique<platform::UdevDeviceWatcher>();
+    }
+    LogindPowerWatcher power;
+
+    platform::HidBus& bus = virtualMouse ? static_cast<platform::HidBus&>(*virtualMouse) : *hidapi;
+    DriverServices services{bus,   ini,        pointer,  input, shell, priority, messages, keyCapture,
+                            deviceWatcher.get(), &power, {},       {}};
+    CZEB_GMouseDlg dialog(state_, std::move(services));
+    messages.setOwner(&dialog);
+    QObject::connect(&instance, &SingleInstance::restoreRequested, &dialog, &CZEB_GMouseDlg::restoreFromOtherStart);
+
+    std::unique_ptr<VirtualMouseWindow> companion;
+    if (virtualMouse) {
+        companion = std::make_unique<VirtualMouseWindow>(*virtualMouse, log.isOpen() ? &log : nullptr);
+        QObject::connect(&dialog, &CZEB_GMouseDlg::ended, companion.get(), &QWidget::close);
+    }
+
+    dialog.initialise();
+    if (companion && !dialog.closing()) {
+        companion->show();
+        companion->move(dialog.frameGeometry().right() + 16, dialog.y());
+    }
+    QApplication::exec();
+    return 0;
+}
+
+} // namespace zeb::gui

@@ -1,0 +1,43 @@
+#pragma once
+
+// CZEB_GMouseApp: the program. It finds its folder, makes sure only one driver runs per user session (a
+// later start brings the running window back and ends), picks the system services — the real mouse, or
+// the virtual one of the demo mode — and runs the main window until the driver ends.
+
+#include "core/settings/app_state.h"
+
+#include <QStringList>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace zeb::gui {
+
+// The program's only options: --virtual-mouse runs the driver against a simulated mouse with a companion
+// window; --virtual-mouse-log FILE also appends every feature report the simulated mouse receives to FILE.
+struct CommandLine {
+    bool virtualMouse = false;
+    std::optional<std::filesystem::path> virtualMouseLog;
+    std::string error; // not empty: the arguments were not understood
+};
+CommandLine parseCommandLine(const QStringList& arguments); // arguments[0] is the program
+
+class CZEB_GMouseApp {
+public:
+    // `executable` is the program file; exeDir is its folder.
+    explicit CZEB_GMouseApp(const std::filesystem::path& executable);
+
+    // Runs the driver to its end; returns the process exit code. Needs a QApplication.
+    int InitInstance(const CommandLine& options);
+
+    AppState& state() { return state_; }
+
+private:
+    AppState state_;
+};
+
+// The program file of this process.
+std::filesystem::path currentExecutable();
+
+} // namespace zeb::gui

@@ -1,0 +1,470 @@
+#include "gui/app/zeb_gmouse_dlg.h"
+
+#include "core/device/command_set.h"
+#include "core/ui/hit_test.h"
+#include "core/ui/paint_steps.h"
+#include "gui/ui/warning_dialog.h"
+#include "platform/api/virtual_keys.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QUrl>
+#include <QWindow>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <thread>
+
+namespace zeb::gui {
+
+namespace {
+
+// What the window system's minimise command is called in the system menu.
+constexpr int kMinimizeCommand = 0xF020;
+// Times Alt is released when the driver ends, so that no Alt stays held by a host action.
+constexpr int kAltReleases = 7;
+// Pause between finding the mouse and the first write to it.
+constexpr std::chrono::milliseconds kSettleBeforeFirstWrite{5};
+// Pointer speed the close routine leaves the desktop with.
+constexpr int kPointerSpeedAtExit = 10;
+
+QString toQString(std::u16string_view text) {
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+Point toPoint(const QPointF& p) {
+    return {static_cast<std::int32_t>(p.x()), static_cast<std::int32_t>(p.y())};
+}
+
+// "Name(*.ext)|*.ext||" becomes Qt's "Name(*.ext) (*.ext)" lines.
+QString qtFileFilter(std::u16string_view filter) {
+    const QStringList parts = toQString(filter).split(u'|');
+    QStringList lines;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i].isEmpty())
+            break;
+        lines << QStringLiteral("%1 (%2)").arg(parts[i], QString(parts[i + 1]).replace(u';', u' '));
+    }
+    return lines.join(QStringLiteral(";;"));
+}
+
+bool samePathIgnoringCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+} // namespace
+
+QString mainWindowTitle(Language language) {
+    return isEnglish(language) ? QStringLiteral("KT7 GAMING MOUSE") : QStringLiteral("KT7宏编程电竞鼠标");
+}
+
+std::u16string plugInMessage(Language language) {
+    return isEnglish(language) ? std::u16string(u"Please plug-in【") + u"KT7" + u"】USB Mouse"
+                               : std::u16string(u"请插入【") + u"KT7" + u"】USB鼠标";
+}
+
+QIcon driverIcon() {
+    QIcon icon = QIcon::fromTheme(QStringLiteral("zeb-gmouse"));
+    if (!icon.isNull())
+        return icon;
+    // Drawn here when no icon is installed: a mouse outline with its wheel, in the skin's teal.
+    QPixmap pixmap(64, 64);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath body;
+    body.addRoundedRect(QRectF(14, 4, 36, 56), 18, 18);
+    p.fillPath(body, QColor(0, 120, 153));
+    p.setPen(QPen(Qt::white, 3));
+    p.drawPath(body);
+    p.drawLine(QPointF(32, 6), QPointF(32, 26));
+    p.drawLine(QPointF(15, 26), QPointF(49, 26));
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(29, 11, 6, 10), 3, 3);
+    p.end();
+    return QIcon(pixmap);
+}
+
+CZEB_GMouseDlg::CZEB_GMouseDlg(AppState& state, DriverServices services, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), state_(state), services_(std::move(services)),
+      config_(services_.ini, state_),
+      macros_(state_, services_.ini, services_.messages, *this, services_.keyCapture, macroClock_),
+      names_(layout_.functionNames, macros_.macros),
+      loader_(services_.ini, state_, layout_, services_.messages, *this), images_(state_.skinsDir),
+      english_(englishTextFont()), chinese_(chineseTextFont()), renderer_(images_, english_, chinese_),
+      controller_(state_, window_, layout_, config_, macros_.panel, *this, *this),
+      writer_(state_, config_, link_, services_.pointer, *this, *this), tray_(*this, trayMenu_, driverIcon()),
+      animations_(state_, animation_, *this, animationClock_),
+      executor_(state_, macros_.macros, link_, config_, writer_, *this, services_.input, services_.shell,
+                services_.priority),
+      reader_(state_, link_, *this, services_.priority) {
+    setAttribute(Qt::WA_OpaquePaintEvent); // every paint covers the whole window: nothing to erase
+    setAttribute(Qt::WA_NoSystemBackground);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+
+    QAction* minimize = systemMenu_.addAction(QStringLiteral("Minimize"));
+    minimize->setData(kMinimizeCommand);
+    systemMenu_.addSeparator();
+    QAction* about = systemMenu_.addAction(QStringLiteral("&About ZEB_GMouse..."));
+    about->setData(kAboutCommand);
+    connect(&systemMenu_, &QMenu::triggered, this, [this](QAction* action) { runCommand(action->data().toInt()); });
+
+    trayMenu_.setCommandHandler([this](int command) { runCommand(command); });
+}
+
+CZEB_GMouseDlg::~CZEB_GMouseDlg() {
+    if (services_.deviceWatcher)
+        services_.deviceWatcher->stop();
+    if (services_.powerWatcher)
+        services_.powerWatcher->stop();
+    closeFunctionPopup();
+    reader_.stop();
+    executor_.stop();
+}
+
+bool CZEB_GMouseDlg::initialise() {
+    state_.executorBusy = false;
+    state_.stopRequest = false;
+    reader_.start();
+    executor_.start();
+    animations_.startPromptBlink();
+    setWindowIcon(driverIcon());
+
+    state_.configPath = state_.exeDir / "config.ini";
+    state_.currentProfile = config_.ReadCurrentProfile(state_.configPath);
+    state_.language = config_.ReadLanguage(state_.configPath);
+    config_.LoadProfile(state_.configPath, state_.currentProfile, false);
+    applyTitle();
+
+    // The skin folder is chosen by the application (beside the program, or the installed one).
+    if (state_.skinsDir.empty())
+        state_.skinsDir = state_.exeDir / "skins";
+    loadLayouts();
+    createMacroControlObjects();
+    loader_.LoadWarningLayout();
+    shape_ = ShapeMainWindow(*this, images_, layout_);
+
+    macros_.panel.loadUserMacros();
+    attachMenus();
+
+    state_.connected = DiscoverMouse(services_.bus, link_);
+    if (!state_.connected) {
+        services_.messages.showMessage(plugInMessage(state_.language));
+        closeDriver();
+    }
+    std::this_thread::sleep_for(kSettleBeforeFirstWrite);
+    writer_.WriteAllSettings();
+
+    if (closing_)
+        return false;
+
+    if (services_.deviceWatcher)
+        services_.deviceWatcher->start([this](const platform::DeviceEvent& event) {
+            QMetaObject::invokeMethod(this, [this, event] { onDeviceEvent(event); }, Qt::QueuedConnection);
+        });
+    if (services_.powerWatcher)
+        services_.powerWatcher->start([this](bool) { onPowerEvent(); });
+    qApp->installEventFilter(this);
+    show();
+    return true;
+}
+
+void CZEB_GMouseDlg::loadLayouts() {
+    loader_.LoadMainLayout();
+    loader_.LoadColorLayout();
+    loader_.LoadAdvancedLayout();
+}
+
+void CZEB_GMouseDlg::attachMenus() {
+    AttachMenus(contextMenu_, trayMenu_, state_.language);
+}
+
+void CZEB_GMouseDlg::applyTitle() {
+    setWindowTitle(mainWindowTitle(state_.language));
+}
+
+void CZEB_GMouseDlg::SwitchLanguage(Language language) {
+    state_.language = language;
+    config_.WriteLanguage(state_.configPath, language);
+    loadLayouts();
+    loader_.LoadWarningLayout();
+    macros_.panel.onLanguageSwitched();
+    if (state_.currentPage == SkinPage::Advanced)
+        invalidate(RepaintArea::WholeWindow);
+    attachMenus();
+    applyTitle();
+}
+
+// --- Ending ---
+
+void CZEB_GMouseDlg::closeDriver() {
+    for (int i = 0; i < kAltReleases; ++i)
+        services_.input.key({platform::vk::Menu, 0, false}, false);
+    tray_.RemoveTrayIcon();
+    if (link_.writeSide().handle)
+        SendCommand(link_, DeviceCommand::HostExit, 0, 0);
+    if (services_.pointer.pointerSpeed())
+        services_.pointer.setPointerSpeed(kPointerSpeedAtExit);
+    endProgram();
+}
+
+void CZEB_GMouseDlg::endProgram() {
+    if (closing_)
+        return;
+    closing_ = true;
+    closeFunctionPopup();
+    destroyMacroControls();
+    hide();
+    Q_EMIT ended();
+    // Queued: at start-up the event loop does not run yet, and a quit now would be lost.
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void CZEB_GMouseDlg::closeEvent(QCloseEvent* event) {
+    event->ignore(); // the close routine hides the window and ends the program itself
+    if (!closing_)
+        closeDriver();
+}
+
+void CZEB_GMouseDlg::onDeviceEvent(const platform::DeviceEvent& event) {
+    if (closing_ || !samePathIgnoringCase(event.path, link_.devicePath()))
+        return;
+    if (event.change == platform::DeviceChange::Arrival) {
+        if (!state_.connected)
+            state_.connected = DiscoverMouse(services_.bus, link_);
+        return;
+    }
+    // The mouse is gone: nothing can be sent to it, and the pointer speed is left as it is.
+    state_.connected = false;
+    tray_.RemoveTrayIcon();
+    endProgram();
+}
+
+void CZEB_GMouseDlg::onPowerEvent() {
+    if (!closing_)
+        writer_.WriteAllSettings();
+}
+
+void CZEB_GMouseDlg::restoreFromOtherStart() {
+    if (closing_)
+        return;
+    // Hidden to the tray or minimised: bring it back as the icon's Show Window does, so no stale icon stays.
+    tray_.ShowFromTray();
+}
+
+// --- Commands ---
+
+void CZEB_GMouseDlg::runCommand(int command) {
+    if ((command & ~0xF) == kAboutCommand) {
+        CAboutDlg about(this);
+        about.exec();
+        return;
+    }
+    switch (command) {
+    case kMinimizeCommand:
+        showMinimized();
+        break;
+    case kTrayShowCommand:
+    case kTrayShowCommandCn:
+        tray_.ShowFromTray();
+        break;
+    case kTrayExitCommand:
+    case kTrayExitCommandCn:
+        closeDriver();
+        break;
+    default:
+        break;
+    }
+}
+
+void CZEB_GMouseDlg::openSystemMenu(QPoint screenPos) {
+    systemMenu_.popup(screenPos);
+}
+
+bool CZEB_GMouseDlg::onNoCell(Point point) const {
+    const bool mainPage = state_.currentPage == SkinPage::Main;
+    return HitTest(layout_.mainCells, mainPage ? kMainHitLast : kHeaderHitLast, point) == kNoCell &&
+           HitTest(layout_.lightingCells, kLightingHitLast, point) == kNoCell &&
+           HitTest(layout_.advancedCells, kAdvancedHitLast, point) == kNoCell;
+}
+
+// --- Painting ---
+
+QImage CZEB_GMouseDlg::renderPicture() {
+    AdvancedPanelLook look;
+    if (state_.currentPage == SkinPage::Advanced)
+        look = advancedPanelLook(macros_.panel);
+    const PaintInput input{state_, window_, animation_, layout_, names_, look};
+    return renderer_.render(composeMainWindow(input), shape_.size);
+}
+
+void CZEB_GMouseDlg::paintEvent(QPaintEvent*) {
+    if (takeMenuCloseRequest(window_))
+        closeFunctionPopup();
+    const QImage picture = renderPicture();
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(0, 0, picture);
+}
+
+void CZEB_GMouseDlg::invalidate(RepaintArea area) {
+    const QRegion region = area == RepaintArea::RepaintRegion ? shape_.RepaintRegion : QRegion(rect());
+    pendingRepaint_ += region;
+    update(region);
+}
+
+void CZEB_GMouseDlg::updateNow() {
+    if (pendingRepaint_.isEmpty() || !isVisible())
+        return;
+    const QRegion region = pendingRepaint_;
+    pendingRepaint_ = QRegion();
+    repaint(region);
+}
+
+void CZEB_GMouseDlg::invalidateMainWindow() {
+    // Any thread: the repaint is queued to the window thread.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            update(state_.currentPage == SkinPage::Advanced ? shape_.RepaintRegion : QRegion(rect()));
+        },
+        Qt::QueuedConnection);
+}
+
+// --- Mouse and keyboard ---
+
+void CZEB_GMouseDlg::mouseMoveEvent(QMouseEvent* event) {
+    if (manualDrag_) {
+        move(event->globalPosition().toPoint() - dragOffset_);
+        return;
+    }
+    controller_.OnMouseMove(toPoint(event->position()));
+}
+
+void CZEB_GMouseDlg::mousePressEvent(QMouseEvent* event) {
+    const Point point = toPoint(event->position());
+    if (event->button() == Qt::LeftButton) {
+        controller_.OnLButtonDown(point);
+    } else if (event->button() == Qt::RightButton && onNoCell(point)) {
+        openSystemMenu(event->globalPosition().toPoint());
+    }
+}
+
+void CZEB_GMouseDlg::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (manualDrag_) {
+        // A drag ends with the button: the release is the move's, not a click's.
+        manualDrag_ = false;
+        return;
+    }
+    controller_.OnLButtonUp(toPoint(event->position()));
+}
+
+void CZEB_GMouseDlg::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space && (event->modifiers() & Qt::AltModifier)) {
+        openSystemMenu(mapToGlobal(QPoint(0, 0)));
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool CZEB_GMouseDlg::eventFilter(QObject* watched, QEvent* event) {
+    // Escape and Enter never end the driver, and F10 opens nothing, whichever of its windows has the focus.
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && (widget == this || isAncestorOf(widget))) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_F10)
+                return true;
+            if (event->type() == QEvent::KeyPress &&
+                (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter))
+                return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CZEB_GMouseDlg::startWindowDrag(Point client) {
+    if (QWindow* handle = windowHandle(); handle && handle->startSystemMove())
+        return;
+    manualDrag_ = true;
+    dragOffset_ = QPoint(client.x, client.y);
+}
+
+// --- Requests of the click handling ---
+
+Point CZEB_GMouseDlg::windowScreenOrigin() const {
+    const QPoint origin = mapToGlobal(QPoint(0, 0));
+    return {origin.x(), origin.y()};
+}
+
+void CZEB_GMouseDlg::minimise() {
+    showMinimized();
+}
+
+void CZEB_GMouseDlg::hideToTray() {
+    tray_.setTip(mainWindowTitle(state_.language));
+    tray_.HideToTray();
+}
+
+void CZEB_GMouseDlg::writeAllSettings() {
+    writer_.WriteAllSettings();
+}
+
+void CZEB_GMouseDlg::openWebPage(std::u16string_view address) {
+    if (services_.openUrl) {
+        services_.openUrl(address);
+        return;
+    }
+    QDesktopServices::openUrl(QUrl(toQString(address), QUrl::StrictMode));
+}
+
+std::optional<std::filesystem::path> CZEB_GMouseDlg::askFile(const FileDialogRequest& request) {
+    if (services_.chooseFile)
+        return services_.chooseFile(request);
+    QFileDialog dialog(this);
+    dialog.setAcceptMode(request.kind == FileDialogRequest::Kind::Save ? QFileDialog::AcceptSave
+                                                                       : QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.kind == FileDialogRequest::Kind::Save ? QFileDialog::AnyFile
+                                                                     : QFileDialog::ExistingFile);
+    dialog.setNameFilter(qtFileFilter(request.filter));
+    dialog.setDirectory(QString::fromStdString(request.initialFolder.string()));
+    if (!request.defaultExtension.empty())
+        dialog.setDefaultSuffix(toQString(request.defaultExtension));
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return std::filesystem::path(dialog.selectedFiles().front().toStdString());
+}
+
+int CZEB_GMouseDlg::askLeftButtonWarning(Point origin) {
+    WarningDlg warning(images_, layout_, state_.language, QPoint(origin.x, origin.y), english_, chinese_);
+    return warning.exec();
+}
+
+void CZEB_GMouseDlg::openFunctionPopup(Point) {}
+
+void CZEB_GMouseDlg::closeFunctionPopup() {}
+
+void CZEB_GMouseDlg::createMacroControlObjects() {}
+
+void CZEB_GMouseDlg::createMacroControls() {}
+
+void CZEB_GMouseDlg::destroyMacroControls() {}
+
+void CZEB_GMouseDlg::startLedPreview() {
+    animations_.startLedPreview();
+}
+
+} // namespace zeb::gui
