@@ -97,8 +97,8 @@ int CZEB_GMouseApp::InitInstance(const CommandLine& options) {
     LogindPowerWatcher power;
 
     platform::HidBus& bus = virtualMouse ? static_cast<platform::HidBus&>(*virtualMouse) : *hidapi;
-    DriverServices services{bus,   ini,        pointer,  input, shell, priority, messages, keyCapture,
-                            deviceWatcher.get(), &power, {},       {}};
+    DriverServices services{bus,    ini, pointer, input, shell, priority, messages, keyCapture, deviceWatcher.get(),
+                            &power, {},  {}};
     CZEB_GMouseDlg dialog(state_, std::move(services));
     messages.setOwner(&dialog);
     QObject::connect(&instance, &SingleInstance::restoreRequested, &dialog, &CZEB_GMouseDlg::restoreFromOtherStart);

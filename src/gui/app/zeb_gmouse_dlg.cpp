@@ -98,9 +98,9 @@ CZEB_GMouseDlg::CZEB_GMouseDlg(AppState& state, DriverServices services, QWidget
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), state_(state), services_(std::move(services)),
       config_(services_.ini, state_),
       macros_(state_, services_.ini, services_.messages, *this, services_.keyCapture, macroClock_),
-      names_(layout_.functionNames, macros_.macros),
-      loader_(services_.ini, state_, layout_, services_.messages, *this), images_(state_.skinsDir),
-      english_(englishTextFont()), chinese_(chineseTextFont()), renderer_(images_, english_, chinese_),
+      names_(layout_.functionNames, macros_.macros), loader_(services_.ini, state_, layout_, services_.messages, *this),
+      images_(state_.skinsDir), english_(englishTextFont()), chinese_(chineseTextFont()),
+      renderer_(images_, english_, chinese_),
       controller_(state_, window_, layout_, config_, macros_.panel, *this, *this),
       writer_(state_, config_, link_, services_.pointer, *this, *this), tray_(*this, trayMenu_, driverIcon()),
       animations_(state_, animation_, *this, animationClock_),
@@ -170,7 +170,8 @@ bool CZEB_GMouseDlg::initialise() {
 
     if (services_.deviceWatcher)
         services_.deviceWatcher->start([this](const platform::DeviceEvent& event) {
-            QMetaObject::invokeMethod(this, [this, event] { onDeviceEvent(event); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, event] { onDeviceEvent(event); }, Qt::QueuedConnection);
         });
     if (services_.powerWatcher)
         services_.powerWatcher->start([this](bool) { onPowerEvent(); });
@@ -334,10 +335,7 @@ void CZEB_GMouseDlg::updateNow() {
 void CZEB_GMouseDlg::invalidateMainWindow() {
     // Any thread: the repaint is queued to the window thread.
     QMetaObject::invokeMethod(
-        this,
-        [this] {
-            update(state_.currentPage == SkinPage::Advanced ? shape_.RepaintRegion : QRegion(rect()));
-        },
+        this, [this] { update(state_.currentPage == SkinPage::Advanced ? shape_.RepaintRegion : QRegion(rect())); },
         Qt::QueuedConnection);
 }
 

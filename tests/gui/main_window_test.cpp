@@ -1,0 +1,359 @@
+// The driver's main window end to end on the virtual mouse: start-up, the missing mouse, the close
+// routine, device and power events, the keys the window swallows, the system menu, clicks through to the
+// settings and the header commands, the language switch.
+
+#include "core/ui/hit_test.h"
+#include "gui/app/zeb_gmouse_app.h"
+#include "gui/ui/warning_dialog.h"
+#include "platform/api/virtual_keys.h"
+#include "support/driver_fixture.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace zeb::test {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+platform::SynthesizedEvent keyUpOf(std::uint8_t virtualKey) {
+    return platform::SynthesizedEvent::keyEvent({virtualKey, 0, false}, false);
+}
+
+Bytes hostExitReport() {
+    return {0x07, 0x20, 0, 0, 0, 0, 0, 0};
+}
+
+QPoint centreOf(const LayoutCell& cell) {
+    return {cell.x + cell.width / 2, cell.y + cell.height / 2};
+}
+
+class MainWindowTest : public DriverFixture {
+protected:
+    void click(const LayoutCell& cell) {
+        const QPoint at = centreOf(cell);
+        QTest::mouseMove(dialog.get(), at);
+        QTest::mousePress(dialog.get(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(dialog.get(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+    const LayoutCell& mainCell(int i) const { return dialog->layout().mainCells[static_cast<std::size_t>(i)]; }
+    std::u16string configValue(std::u16string_view section, std::u16string_view key) {
+        return ini.getString(section, key, u"", 64, dir / "config.ini");
+    }
+};
+
+TEST_F(MainWindowTest, StartUpFindsTheMouseWritesTheProfileAndShowsTheShapedWindow) {
+    ASSERT_TRUE(startWithMouse());
+
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("KT7 GAMING MOUSE"));
+    EXPECT_TRUE(messages.messages().empty());
+    EXPECT_TRUE(state.connected);
+    // The whole profile reached the mouse: the first report assigns button 1, the last sets the fire time.
+    const auto sent = reports();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.front()[1], 0x10);
+    EXPECT_EQ(sent.back()[1], 0x12);
+    // ...and was saved as the copy of what the mouse holds.
+    EXPECT_FALSE(configValue(u"Config6", u"K1").empty());
+    // The window has the mask's size and is cut to its outline (the sample mask cuts its corners).
+    const QImage mask(QString::fromStdString((state.skinsDir / "main_mask.jpg").string()));
+    EXPECT_EQ(dialog->size(), mask.size());
+    EXPECT_FALSE(dialog->mask().contains(QPoint(0, 0)));
+    EXPECT_TRUE(dialog->mask().contains(QPoint(mask.width() / 2, mask.height() / 2)));
+    // The prompt names the host-executed button of the sample profile until the mouse confirms.
+    EXPECT_FALSE(state.armed);
+    EXPECT_NE(state.promptButton, 0);
+}
+
+TEST_F(MainWindowTest, WithoutTheMouseTheUserIsToldOnceAndTheDriverEnds) {
+    struct Case {
+        Language language;
+        std::u16string message;
+        QString title;
+    };
+    for (const Case& c : {Case{1, u"Please plug-in【KT7】USB Mouse", QStringLiteral("KT7 GAMING MOUSE")},
+                          Case{0, u"请插入【KT7】USB鼠标", QStringLiteral("KT7宏编程电竞鼠标")}}) {
+        SCOPED_TRACE(c.language);
+        setLanguage(c.language);
+        input.clear();
+        dialog.reset();
+        const auto before = messages.messages().size();
+        const auto speedWrites = pointer.speedWrites().size();
+
+        EXPECT_FALSE(start(noMouse));
+
+        const auto shown = messages.messages();
+        ASSERT_EQ(shown.size(), before + 1);
+        EXPECT_EQ(shown.back(), c.message);
+        EXPECT_EQ(dialog->windowTitle(), c.title);
+        EXPECT_TRUE(dialog->closing());
+        EXPECT_FALSE(dialog->isVisible());
+        // The close routine ran: Alt released seven times, the pointer speed back to 10 (after the full
+        // write, which still saves the profile and sets the speed of the profile first).
+        const auto events = input.events();
+        EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                                [](const auto& e) { return e.sameAs(keyUpOf(platform::vk::Menu)); }),
+                  7);
+        const auto speeds = pointer.speedWrites();
+        ASSERT_GT(speeds.size(), speedWrites);
+        EXPECT_EQ(speeds[speedWrites], 10);
+        EXPECT_FALSE(configValue(u"Config6", u"K1").empty());
+    }
+}
+
+TEST_F(MainWindowTest, CloseRoutineReleasesAltTellsTheMouseAndRestoresThePointerSpeed) {
+    ASSERT_TRUE(startWithMouse());
+    bool ended = false;
+    QObject::connect(dialog.get(), &gui::CZEB_GMouseDlg::ended, [&] { ended = true; });
+    input.clear();
+
+    dialog->close(); // what the window system's close does
+
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(reports().back(), hostExitReport());
+    EXPECT_TRUE(mouse.firmware().hostExited);
+    EXPECT_EQ(pointer.speedWrites().back(), 10);
+    const auto events = input.events();
+    ASSERT_EQ(events.size(), 7u);
+    for (const auto& e : events)
+        EXPECT_TRUE(e.sameAs(keyUpOf(platform::vk::Menu)));
+}
+
+TEST_F(MainWindowTest, TrayMenuCommandsShowTheWindowAndEndTheDriver) {
+    ASSERT_TRUE(startWithMouse());
+    dialog->hide();
+    dialog->runCommand(gui::kTrayShowCommand);
+    EXPECT_TRUE(dialog->isVisible());
+    dialog->hide();
+    dialog->runCommand(gui::kTrayShowCommandCn);
+    EXPECT_TRUE(dialog->isVisible());
+
+    dialog->runCommand(gui::kTrayExitCommandCn);
+    EXPECT_TRUE(dialog->closing());
+    EXPECT_EQ(reports().back(), hostExitReport());
+}
+
+TEST_F(MainWindowTest, RemovalOfTheMouseEndsWithoutTellingItAndOtherDevicesAreIgnored) {
+    ASSERT_TRUE(startWithMouse());
+    const auto sent = reports().size();
+    const auto speedWrites = pointer.speedWrites().size();
+    const std::string path = dialog->deviceLink().devicePath();
+    ASSERT_FALSE(path.empty());
+
+    dialog->onDeviceEvent({platform::DeviceChange::Removal, "/dev/hidraw-other"});
+    EXPECT_FALSE(dialog->closing());
+    std::string upper = path;
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char ch) { return std::toupper(ch); });
+    dialog->onDeviceEvent({platform::DeviceChange::Removal, upper}); // compared without regard to case
+
+    EXPECT_TRUE(dialog->closing());
+    EXPECT_FALSE(state.connected);
+    EXPECT_EQ(reports().size(), sent);
+    EXPECT_EQ(pointer.speedWrites().size(), speedWrites);
+}
+
+TEST_F(MainWindowTest, ArrivalRediscoversOnlyWhileNotConnected) {
+    ASSERT_TRUE(startWithMouse());
+    const std::string path = dialog->deviceLink().devicePath();
+    const auto readSide = dialog->deviceLink().readSide().handle;
+    dialog->onDeviceEvent({platform::DeviceChange::Arrival, path});
+    EXPECT_EQ(dialog->deviceLink().readSide().handle, readSide); // connected: nothing happens
+
+    state.connected = false;
+    dialog->onDeviceEvent({platform::DeviceChange::Arrival, path});
+    EXPECT_TRUE(state.connected);
+    EXPECT_NE(dialog->deviceLink().readSide().handle, readSide);
+}
+
+TEST_F(MainWindowTest, PowerEventsSendTheWholeProfileAgain) {
+    ASSERT_TRUE(startWithMouse());
+    const auto first = reports();
+    mouse.clearFeatureReports();
+    dialog->onPowerEvent();
+    EXPECT_EQ(reports(), first);
+}
+
+// A control of the window that counts the keys it receives.
+class KeyCounter : public QWidget {
+public:
+    using QWidget::QWidget;
+    std::vector<int> keys;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override { keys.push_back(event->key()); }
+};
+
+TEST_F(MainWindowTest, EscapeEnterAndF10NeverReachTheWindowOrItsControls) {
+    ASSERT_TRUE(startWithMouse());
+    auto* control = new KeyCounter(dialog.get());
+    control->show();
+    for (const int key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Y, Qt::Key_Enter, Qt::Key_F10, Qt::Key_A}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        // Delivered the way the event loop does, through the application's filters.
+        QApplication::sendEvent(control, &press);
+    }
+    EXPECT_EQ(control->keys, (std::vector<int>{Qt::Key_Y, Qt::Key_A}));
+    EXPECT_TRUE(dialog->isVisible());
+}
+
+TEST_F(MainWindowTest, SystemMenuOpensOnAltSpaceAndOnARightClickWhereNoCellIs) {
+    ASSERT_TRUE(startWithMouse());
+    QMenu& menu = dialog->systemMenu();
+    QStringList texts;
+    for (QAction* action : menu.actions())
+        if (!action->isSeparator())
+            texts << action->text();
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Minimize"), QStringLiteral("&About ZEB_GMouse...")}));
+
+    QTest::mouseClick(dialog.get(), Qt::RightButton, Qt::NoModifier, centreOf(mainCell(3)));
+    EXPECT_FALSE(menu.isVisible()); // a cell: no menu
+
+    // A spot of the window where no cell is: the mouse picture's background between the two panels.
+    QPoint empty;
+    for (int y = 0; y < dialog->height() && empty.isNull(); y += 4)
+        for (int x = 0; x < dialog->width(); x += 4)
+            if (dialog->mask().contains(QPoint(x, y)) &&
+                HitTest(dialog->layout().mainCells, kMainHitLast, {x, y}) == kNoCell &&
+                HitTest(dialog->layout().lightingCells, kLightingHitLast, {x, y}) == kNoCell &&
+                HitTest(dialog->layout().advancedCells, kAdvancedHitLast, {x, y}) == kNoCell) {
+                empty = QPoint(x, y);
+                break;
+            }
+    ASSERT_FALSE(empty.isNull());
+    QTest::mouseClick(dialog.get(), Qt::RightButton, Qt::NoModifier, empty);
+    EXPECT_TRUE(menu.isVisible());
+    menu.hide();
+
+    QTest::keyClick(dialog.get(), Qt::Key_Space, Qt::AltModifier);
+    EXPECT_TRUE(menu.isVisible());
+    menu.hide();
+}
+
+TEST_F(MainWindowTest, SystemMenuCommandsMinimiseAndOpenTheAboutBox) {
+    ASSERT_TRUE(startWithMouse());
+    QString aboutTitle;
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            aboutTitle = box->windowTitle();
+            box->accept();
+        }
+    });
+    dialog->runCommand(gui::kAboutCommand);
+    EXPECT_EQ(aboutTitle, QStringLiteral("About ZEB_GMouse"));
+
+    dialog->runCommand(0xF020); // Minimize
+    EXPECT_TRUE(dialog->isMinimized());
+}
+
+TEST_F(MainWindowTest, ClicksChangeTheSettingsInMemoryUntilApplied) {
+    ASSERT_TRUE(startWithMouse());
+    mouse.clearFeatureReports();
+    const auto wheelBefore = state.settings.wheelStatus.load();
+
+    click(mainCell(41 + (wheelBefore == 0 ? 1 : 0))); // the other wheel mode
+    EXPECT_NE(state.settings.wheelStatus.load(), wheelBefore);
+    EXPECT_TRUE(reports().empty());
+
+    click(mainCell(3)); // apply
+    const auto sent = reports();
+    ASSERT_FALSE(sent.empty());
+    const auto wheel = std::find_if(sent.begin(), sent.end(), [](const Bytes& r) { return r[1] == 0x11; });
+    ASSERT_NE(wheel, sent.end());
+    EXPECT_EQ((*wheel)[2], state.settings.wheelStatus.load());
+}
+
+TEST_F(MainWindowTest, PageTabsSwitchPagesAndTheHoveredCellIsPaintedFromTheOverPicture) {
+    ASSERT_TRUE(startWithMouse());
+    click(mainCell(10));
+    EXPECT_EQ(state.currentPage.load(), SkinPage::Advanced);
+    click(mainCell(11));
+    EXPECT_EQ(state.currentPage.load(), SkinPage::Color);
+    click(mainCell(9));
+    EXPECT_EQ(state.currentPage.load(), SkinPage::Main);
+
+    // Hovering the apply cell shows it from main_over.jpg.
+    const LayoutCell& apply = mainCell(3);
+    QTest::mouseMove(dialog.get(), centreOf(apply));
+    EXPECT_EQ(dialog->windowState().hoverMain, 3);
+    const QImage over(QString::fromStdString((state.skinsDir / "main_over.jpg").string()));
+    const QImage normal(QString::fromStdString((state.skinsDir / "main_normal.jpg").string()));
+    const QImage shown = dialog->renderPicture();
+    const QPoint probe(apply.x + 1, apply.y + 1);
+    ASSERT_NE(over.pixel(probe), normal.pixel(probe)); // the sample skin tells them apart there
+    EXPECT_EQ(shown.pixel(probe), over.convertToFormat(shown.format()).pixel(probe));
+}
+
+TEST_F(MainWindowTest, HeaderCommandsUseTheFileDialogAndOpenOnlyWebAddresses) {
+    ASSERT_TRUE(startWithMouse());
+
+    // Export of the profile: a save dialog for *.ini in the program's folder.
+    chosenFile = dir / "mine.ini";
+    click(mainCell(15));
+    ASSERT_EQ(fileRequests.size(), 1u);
+    EXPECT_EQ(fileRequests[0].kind, FileDialogRequest::Kind::Save);
+    EXPECT_EQ(fileRequests[0].initialFolder, dir.path());
+    EXPECT_EQ(ini.getString(u"Config7", u"K1", u"", 16, dir / "mine.ini"), configValue(u"Config1", u"K1"));
+
+    // The web cell opens the configured address only when it is an http(s) URL.
+    const struct {
+        std::u16string_view value;
+        bool opened;
+    } cases[] = {{u"https://example.org/mouse", true}, {u"file:///etc/passwd", false}, {u"calc.exe", false}};
+    for (const auto& c : cases) {
+        openedAddresses.clear();
+        ini.writeString(u"Init", u"WEB_URL", c.value, dir / "config.ini");
+        click(mainCell(19));
+        EXPECT_EQ(openedAddresses.size(), c.opened ? 1u : 0u);
+    }
+}
+
+TEST_F(MainWindowTest, LanguageSwitchWritesTheChoiceAndChangesTitleMenusAndLayout) {
+    ASSERT_TRUE(startWithMouse());
+    const QString englishTray = QString::fromStdU16String(dialog->trayMenu().records().back().text);
+
+    click(mainCell(17)); // Chinese
+    EXPECT_EQ(state.language.load(), 0);
+    EXPECT_EQ(configValue(u"Init", u"VER_SEL"), u"0");
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("KT7宏编程电竞鼠标"));
+    EXPECT_NE(QString::fromStdU16String(dialog->trayMenu().records().back().text), englishTray);
+
+    click(mainCell(18)); // and back
+    EXPECT_EQ(state.language.load(), 1);
+    EXPECT_EQ(configValue(u"Init", u"VER_SEL"), u"1");
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("KT7 GAMING MOUSE"));
+    EXPECT_EQ(QString::fromStdU16String(dialog->trayMenu().records().back().text), englishTray);
+}
+
+TEST(CommandLineTest, OnlyTheVirtualMouseOptionsAreUnderstood) {
+    const struct {
+        QStringList arguments;
+        bool virtualMouse;
+        std::optional<std::filesystem::path> log;
+        bool error;
+    } cases[] = {
+        {{"ZEB_GMouse"}, false, std::nullopt, false},
+        {{"ZEB_GMouse", "--virtual-mouse"}, true, std::nullopt, false},
+        {{"ZEB_GMouse", "--virtual-mouse-log", "/tmp/r.log"}, true, "/tmp/r.log", false},
+        {{"ZEB_GMouse", "--virtual-mouse", "--virtual-mouse-log", "r.log"}, true, "r.log", false},
+        {{"ZEB_GMouse", "--virtual-mouse-log"}, true, std::nullopt, true},
+        {{"ZEB_GMouse", "--verbose"}, false, std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const gui::CommandLine parsed = gui::parseCommandLine(c.arguments);
+        EXPECT_EQ(!parsed.error.empty(), c.error);
+        if (!c.error) {
+            EXPECT_EQ(parsed.virtualMouse, c.virtualMouse);
+            EXPECT_EQ(parsed.virtualMouseLog, c.log);
+        }
+    }
+}
+
+} // namespace
+} // namespace zeb::test

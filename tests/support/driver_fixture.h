@@ -1,0 +1,76 @@
+#pragma once
+
+// The whole driver window on doubles: a copy of the sample config.ini in a temporary program folder, the
+// sample skin, the virtual mouse (or a bus without it), an in-memory pointer setting, recording input,
+// shell and message sinks. start() runs the window's start-up as the program does.
+
+#include "gui/app/zeb_gmouse_dlg.h"
+#include "platform/fake/memory_pointer_settings.h"
+#include "platform/fake/recording_host_shell.h"
+#include "platform/fake/recording_input_synthesizer.h"
+#include "platform/fake/virtual_mouse.h"
+#include "support/recording_sinks.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zeb::test {
+
+class NoThreadPriority : public platform::ThreadPriority {
+public:
+    bool raiseCurrentThread() override { return false; }
+};
+
+class DriverFixture : public ::testing::Test {
+protected:
+    DriverFixture() {
+        std::filesystem::copy_file(ZEB_SAMPLE_CONFIG, dir / "config.ini");
+        state.exeDir = dir.path();
+        state.skinsDir = ZEB_SAMPLE_SKINS;
+        for (const char* name : {"Macro_EN.dat", "Macro_CN.dat"})
+            std::filesystem::copy_file(std::filesystem::path(ZEB_RESOURCES_DIR) / name, dir / name);
+    }
+
+    void setLanguage(Language language) {
+        ini.writeString(u"Init", u"VER_SEL", language ? u"1" : u"0", dir / "config.ini");
+    }
+
+    // Builds the window on `bus` and runs its start-up; the result of initialise().
+    bool start(platform::HidBus& bus) {
+        gui::DriverServices services{bus, ini, pointer, input, shell, priority, messages, keyCapture, {}, {}, {}, {}};
+        services.chooseFile = [this](const FileDialogRequest& request) {
+            fileRequests.push_back(request);
+            return chosenFile;
+        };
+        services.openUrl = [this](std::u16string_view address) { openedAddresses.emplace_back(address); };
+        dialog = std::make_unique<gui::CZEB_GMouseDlg>(state, std::move(services));
+        return dialog->initialise();
+    }
+    bool startWithMouse() { return start(mouse); }
+
+    std::vector<std::vector<std::uint8_t>> reports() const { return mouse.featureReports(); }
+
+    TempDir dir;
+    platform::PrivateProfile ini;
+    AppState state;
+    platform::VirtualMouse mouse;
+    platform::FakeHidBus noMouse;
+    platform::MemoryPointerSettings pointer{7, 3};
+    platform::RecordingInputSynthesizer input;
+    platform::RecordingHostShell shell;
+    NoThreadPriority priority;
+    RecordingMessageSink messages;
+    RecordingKeyCaptureSink keyCapture;
+    std::vector<FileDialogRequest> fileRequests;
+    std::optional<std::filesystem::path> chosenFile;
+    std::vector<std::u16string> openedAddresses;
+    std::unique_ptr<gui::CZEB_GMouseDlg> dialog;
+};
+
+} // namespace zeb::test
