@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# The program as a user starts it, on an X display (run under xvfb-run), from a copy of the build's
+# program folder: with the virtual mouse it shows its window, writes the whole profile to the mouse
+# (checked through --virtual-mouse-log) and saves it; a second start ends at once and leaves one window;
+# an unknown option is refused; without any mouse it tells the user and ends once the message is closed.
+#
+# usage: program_test.sh BUILD_BIN_FOLDER
+set -euo pipefail
+bin=$1
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+cp "$bin/ZEB_GMouse" "$bin/config.ini" "$bin"/Macro_*.dat "$work/"
+ln -s "$bin/skins" "$work/skins"
+# A private runtime folder: the single-instance lock and socket of this test only.
+export XDG_RUNTIME_DIR="$work/run"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+# Waits until a window whose title matches $1 exists; its ids on stdout.
+wait_for_window() {
+    for _ in $(seq 100); do
+        if ids=$(xdotool search --onlyvisible --name "$1" 2>/dev/null) && [ -n "$ids" ]; then
+            echo "$ids"
+            return 0
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+
+echo "--- start with the virtual mouse"
+"$work/ZEB_GMouse" --virtual-mouse-log "$work/reports.log" &
+pids+=($!)
+driver=$!
+wait_for_window '^KT7 GAMING MOUSE$' >/dev/null || fail "the main window did not show"
+for _ in $(seq 50); do grep -q '^07 12 ' "$work/reports.log" 2>/dev/null && break; sleep 0.1; done
+head -n 1 "$work/reports.log" | grep -qx '07 10 01 01 00 00 00 00' || fail "first report: $(head -n 1 "$work/reports.log")"
+grep -q '^07 11 ' "$work/reports.log" || fail "no wheel-switch report"
+grep -q '^07 12 ' "$work/reports.log" || fail "no fire-time report"
+grep -q '^\[Config6\]' "$work/config.ini" || fail "the profile was not saved as Config6"
+
+echo "--- a second start ends at once and opens no window"
+timeout 10 "$work/ZEB_GMouse" --virtual-mouse || fail "the second start did not end by itself (status $?)"
+[ "$(xdotool search --name '^KT7 GAMING MOUSE$' | wc -l)" -eq 1 ] || fail "more than one main window"
+kill -0 "$driver" || fail "the first driver ended"
+
+echo "--- unknown options are refused"
+status=0
+"$work/ZEB_GMouse" --bogus 2>"$work/usage.txt" || status=$?
+[ "$status" -eq 2 ] || fail "unknown option gave status $status"
+grep -q 'usage: ZEB_GMouse' "$work/usage.txt" || fail "no usage text"
+
+kill "$driver"
+wait "$driver" 2>/dev/null || true
+
+if grep -qis 'HID_ID=.*:000018F8:00000F99' /sys/bus/hid/devices/*/uevent; then
+    echo "--- a real mouse is attached: the start without a mouse is not tried"
+else
+    echo "--- without a mouse: the message, then the end"
+    "$work/ZEB_GMouse" &
+    pids+=($!)
+    lonely=$!
+    box=$(wait_for_window '^ZEB_GMouse$' | head -n 1) || fail "no plug-in message"
+    xdotool windowfocus --sync "$box" key --clearmodifiers Return
+    for _ in $(seq 50); do kill -0 "$lonely" 2>/dev/null || break; sleep 0.1; done
+    if kill -0 "$lonely" 2>/dev/null; then fail "the driver did not end after the message"; fi
+    wait "$lonely" || fail "the driver ended with status $?"
+fi
+echo "PASS"
