@@ -1,0 +1,192 @@
+// The driver with the demo's companion window on the virtual mouse, as a user meets it: the profile
+// reaches the mouse in order, the status line asks for the host-executed button, the companion's press of
+// that button arms the link, and a later press performs the button's function on the desktop. Also the
+// clicks of the main window through Qt's test input, and a second start bringing the window back.
+
+#include "core/ui/paint_steps.h"
+#include "gui/app/single_instance.h"
+#include "gui/app/virtual_mouse_window.h"
+#include "gui/ui/warning_dialog.h"
+#include "platform/api/virtual_keys.h"
+#include "support/driver_fixture.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <chrono>
+#include <memory>
+
+namespace zeb::test {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using namespace std::chrono_literals;
+
+QPoint centreOf(const LayoutCell& cell) {
+    return {cell.x + cell.width / 2, cell.y + cell.height / 2};
+}
+
+// Runs the window thread's events until `done` or two seconds have passed.
+template <typename Done> bool waitFor(Done done) {
+    for (int i = 0; i < 200 && !done(); ++i)
+        QTest::qWait(10);
+    return done();
+}
+
+// Calls `act` with the first shown top-level window of type T once it is up (a modal dialog runs its own
+// event loop, so this runs from a timer). A window that never shows ends any modal loop after three
+// seconds, so the test fails instead of hanging.
+template <typename T, typename Act> void whenShown(Act act) {
+    auto* timer = new QTimer;
+    auto ticks = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, ticks, act] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* window = qobject_cast<T*>(widget); window && window->isVisible()) {
+                timer->deleteLater();
+                timer->stop();
+                act(window);
+                return;
+            }
+        }
+        if (++*ticks > 300) {
+            timer->stop();
+            timer->deleteLater();
+            if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                modal->reject();
+        }
+    });
+    timer->start(10);
+}
+
+class DriverEndToEndTest : public DriverFixture {
+protected:
+    const LayoutCell& mainCell(int i) const { return dialog->layout().mainCells[static_cast<std::size_t>(i)]; }
+    const LayoutCell& advancedCell(int i) const { return dialog->layout().advancedCells[static_cast<std::size_t>(i)]; }
+    void click(const LayoutCell& cell) {
+        const QPoint at = centreOf(cell);
+        QTest::mouseMove(dialog.get(), at);
+        QTest::mousePress(dialog.get(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(dialog.get(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+};
+
+TEST_F(DriverEndToEndTest, ProfileReachesTheMouseThePromptArmsAndAPressCopies) {
+    // Button 6 of profile 1 copies (Ctrl+C), a function the mouse leaves to the driver.
+    ini.writeString(u"Config1", u"K6", u"31", dir / "config.ini");
+    ASSERT_TRUE(startWithMouse());
+    gui::VirtualMouseWindow companion(mouse);
+
+    const std::vector<Bytes> expected = {
+        {7, 0x10, 1, 1, 0, 0, 0, 0}, {7, 0x10, 2, 2, 0, 0, 0, 0}, {7, 0x10, 3, 3, 0, 0, 0, 0},
+        {7, 0x10, 5, 5, 0, 0, 0, 0}, {7, 0x10, 4, 4, 0, 0, 0, 0}, {7, 0x10, 6, 0x1f, 0, 0, 0, 0},
+        {7, 0x10, 9, 9, 0, 0, 0, 0}, {7, 0x11, 0, 0, 0, 0, 0, 0}, {7, 0x09, 0, 0x90, 0, 0, 0, 0},
+        {7, 0x12, 6, 0, 0, 0, 0, 0},
+    };
+    EXPECT_EQ(reports(), expected);
+
+    EXPECT_FALSE(state.armed);
+    EXPECT_EQ(state.promptButton, 6);
+    EXPECT_EQ(statusText(state.language, state.armed, state.promptButton, true),
+              u"Configuration done,click key [6] to start driver");
+
+    auto* button6 = companion.findChild<QPushButton*>(QStringLiteral("button6"));
+    ASSERT_NE(button6, nullptr);
+    QTest::mouseClick(button6, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return state.armed.load(); }));
+    EXPECT_TRUE(input.events().empty()); // the confirming press performs nothing
+
+    QTest::mouseClick(button6, Qt::LeftButton);
+    ASSERT_TRUE(input.waitForEvents(4, 2s));
+    const std::vector<platform::SynthesizedEvent> copy = {
+        platform::SynthesizedEvent::keyEvent({platform::vk::Control, 0, false}, true),
+        platform::SynthesizedEvent::keyEvent({'C', 0x2E, false}, true), // C with its scan code
+        platform::SynthesizedEvent::keyEvent({'C', 0x2E, false}, false),
+        platform::SynthesizedEvent::keyEvent({platform::vk::Control, 0, false}, false),
+    };
+    const auto events = input.events();
+    ASSERT_EQ(events.size(), copy.size());
+    for (std::size_t i = 0; i < copy.size(); ++i)
+        EXPECT_TRUE(events[i].sameAs(copy[i])) << "event " << i << ": key " << int(events[i].stroke.virtualKey)
+                                               << " scan " << events[i].stroke.scanCode << " down " << events[i].down;
+}
+
+TEST_F(DriverEndToEndTest, ASecondStartBringsTheHiddenWindowBack) {
+    ASSERT_TRUE(startWithMouse());
+    TempDir runtime;
+    const QString folder = QString::fromStdString(runtime.path().string());
+    gui::SingleInstance first(QStringLiteral("CZEB_GMouseApp"), folder);
+    ASSERT_TRUE(first.acquire());
+    QObject::connect(&first, &gui::SingleInstance::restoreRequested, dialog.get(),
+                     &gui::CZEB_GMouseDlg::restoreFromOtherStart);
+    dialog->hide();
+
+    gui::SingleInstance second(QStringLiteral("CZEB_GMouseApp"), folder);
+    EXPECT_FALSE(second.acquire());
+    EXPECT_TRUE(waitFor([&] { return dialog->isVisible(); }));
+}
+
+TEST_F(DriverEndToEndTest, ClicksEditTheProfileInMemoryAndReleasesActOnTheCellUnderTheCursor) {
+    ASSERT_TRUE(startWithMouse());
+    mouse.clearFeatureReports();
+
+    click(mainCell(5)); // profile 2
+    EXPECT_EQ(state.currentProfile, 2);
+    EXPECT_EQ(ini.getString(u"Init", u"CurConfig", u"", 8, dir / "config.ini"), u"1"); // not saved yet
+
+    // Pressed on apply, released on profile 1: the release chooses the profile, nothing is written.
+    QTest::mouseMove(dialog.get(), centreOf(mainCell(3)));
+    QTest::mousePress(dialog.get(), Qt::LeftButton, Qt::NoModifier, centreOf(mainCell(3)));
+    QTest::mouseMove(dialog.get(), centreOf(mainCell(4)));
+    QTest::mouseRelease(dialog.get(), Qt::LeftButton, Qt::NoModifier, centreOf(mainCell(4)));
+    EXPECT_EQ(state.currentProfile, 1);
+    EXPECT_TRUE(reports().empty());
+
+    // Level toggles: level 2 off and on again.
+    const auto enabled = state.settings.dpiEnabled[2].load();
+    click(mainCell(47));
+    EXPECT_NE(state.settings.dpiEnabled[2].load(), enabled);
+    click(mainCell(47));
+    EXPECT_EQ(state.settings.dpiEnabled[2].load(), enabled);
+
+    // Fire time stays within 0..300 at both ends of the plus and minus cells.
+    click(mainCell(10)); // advanced page
+    ASSERT_EQ(state.currentPage.load(), SkinPage::Advanced);
+    for (const auto& [start, cell, result] : {std::tuple{300, 31, 300}, {0, 32, 0}, {150, 31, 151}}) {
+        state.settings.fireTime = start;
+        click(advancedCell(cell));
+        EXPECT_EQ(state.settings.fireTime.load(), result) << start << " cell " << cell;
+    }
+    EXPECT_TRUE(reports().empty());
+}
+
+TEST_F(DriverEndToEndTest, TakingTheFirstFunctionFromItsLastButtonAsksFirst) {
+    ASSERT_TRUE(startWithMouse());
+    ASSERT_EQ(state.settings.buttonFunction[1].load(), 1);
+    for (int i = 2; i <= 7; ++i)
+        ASSERT_NE(state.settings.buttonFunction[i].load(), 1);
+
+    // Give up: the warning's second button; nothing changes and no pop-up opens.
+    bool warned = false;
+    whenShown<gui::WarningDlg>([&](gui::WarningDlg* warning) {
+        warned = true;
+        const LayoutCell& giveUp = dialog->layout().warningCells[1];
+        QTest::mouseMove(warning, centreOf(giveUp));
+        QTest::mouseRelease(warning, Qt::LeftButton, Qt::NoModifier, centreOf(giveUp));
+    });
+    click(mainCell(25));
+    EXPECT_TRUE(warned);
+    EXPECT_FALSE(dialog->windowState().menuOpen);
+
+    // Button 2 does not hold the first function: no warning, the pop-up opens at once.
+    warned = false;
+    click(mainCell(26));
+    QTest::qWait(50);
+    EXPECT_FALSE(warned);
+    EXPECT_TRUE(dialog->windowState().menuOpen);
+    EXPECT_EQ(dialog->windowState().editedCell, 26);
+}
+
+} // namespace
+} // namespace zeb::test
