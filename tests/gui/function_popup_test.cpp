@@ -2,6 +2,16 @@
 // which code, where the sub-menus open, how a choice closes the windows, the left-button guard, and which
 // picture a row is drawn from.
 
+// Before any Qt header: the macro table has a member named like Qt's `slots` keyword macro.
+#include "core/macros/macro_model.h"
+
+namespace {
+void nameMacros(zeb::MacroSet& macros, int count) {
+    for (int i = 0; i < count; ++i)
+        zeb::setMacroName(macros.slots[static_cast<std::size_t>(i)], u"Macro " + std::u16string(1, u'A' + i));
+}
+} // namespace
+
 #include "gui/skin/window_shape.h"
 #include "gui/ui/function_popup.h"
 #include "gui/ui/paint_renderer.h"
@@ -32,10 +42,12 @@ QPoint rowCorner(const PopupGeometry& g, int row) {
     return QPoint(20, (row - 1) * g.rowHeight + 4);
 }
 
-// With no button held QTest moves the cursor, and the window under it gets the move. A move to where the
-// cursor already is sends nothing, so it is parked away from every pop-up first.
+// With no button held QTest moves the cursor, and the exposed window under it gets the move. A move to
+// where the cursor already is sends nothing, so it is parked away from every pop-up first; windows shown
+// or hidden since the last move are exposed or hidden once the events are processed.
 void hoverAt(QWidget* popup, QPoint point) {
     QCursor::setPos(QPoint(5, 5));
+    QCoreApplication::processEvents();
     QTest::mouseMove(popup, point);
 }
 
@@ -68,11 +80,11 @@ protected:
 
     void setMacros(int count) {
         macros.macroCount = static_cast<std::int16_t>(count);
-        for (int i = 0; i < count; ++i)
-            setMacroName(macros.slots[static_cast<std::size_t>(i)], u"Macro " + std::u16string(1, u'A' + i));
+        nameMacros(macros, count);
     }
 
     CMenuDlg* open() {
+        delete menu.data();
         menu = new CMenuDlg(state, window, layout, macros, images, englishTextFont(), chineseTextFont(), [this] {
             ++mainRepaints;
             closeRequestedAtRepaint = window.menuCloseRequested;

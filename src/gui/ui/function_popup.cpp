@@ -1,7 +1,9 @@
-#include "gui/ui/function_popup.h"
-
+// Before any Qt header: the macro table has a member named like Qt's `slots` keyword macro.
+#include "core/macros/macro_model.h"
 #include "core/ui/display_names.h"
+
 #include "gui/skin/window_shape.h"
+#include "gui/ui/function_popup.h"
 #include "gui/ui/paint_renderer.h"
 
 #include <QMouseEvent>
@@ -187,7 +189,7 @@ void CMenuDlg::mouseReleaseEvent(QMouseEvent* event) {
     deleteLater();
     // The new function name shows on the main window at once rather than at its next hover change.
     const auto repaint = context_.repaintMainNow;
-    emit closed();
+    Q_EMIT closed();
     if (repaint)
         repaint();
 }
@@ -195,7 +197,7 @@ void CMenuDlg::mouseReleaseEvent(QMouseEvent* event) {
 void CMenuDlg::closeAfterSubMenuChoice() {
     hide();
     const auto repaint = context_.repaintMainNow;
-    emit closed();
+    Q_EMIT closed();
     // The repaint is drawn and handed to the window system before it returns, so nothing has to wait for
     // the main window before the sub-menu goes.
     if (repaint)

@@ -26,7 +26,6 @@
 // Window thread only. The pop-ups read AppState::language, the layout's function names and the macro
 // table, and write ProfileSettings::buttonFunction and the pop-up fields of MainWindowState.
 
-#include "core/macros/macro_model.h"
 #include "core/settings/app_state.h"
 #include "core/skin/skin_layout.h"
 #include "core/ui/function_choice.h"
@@ -43,6 +42,12 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+namespace zeb {
+// Declared only: its member `slots` clashes with Qt's keyword macro, so the macro table's header must come
+// before any Qt header wherever it is needed.
+struct MacroSet;
+} // namespace zeb
 
 namespace zeb::gui {
 
@@ -87,7 +92,7 @@ public:
     // Touches nothing of the pop-up after the repaint, which may destroy it.
     void closeAfterSubMenuChoice();
 
-signals:
+Q_SIGNALS:
     // The pop-up hid itself after a choice; it is being destroyed.
     void closed();
 
