@@ -93,7 +93,8 @@ public:
     void closeAfterSubMenuChoice();
 
 Q_SIGNALS:
-    // The pop-up hid itself after a choice; it is being destroyed.
+    // The pop-up hid itself after a choice. After rows 1..6 it deletes itself (deleteLater); after a
+    // sub-menu choice the main window destroys it (menuCloseRequested).
     void closed();
 
 protected:
