@@ -1,0 +1,287 @@
+// Before any Qt header: the macro table has a member named like Qt's `slots` keyword macro.
+#include "core/macros/macro_model.h"
+#include "core/ui/display_names.h"
+
+#include "gui/skin/window_shape.h"
+#include "gui/ui/function_popup.h"
+#include "gui/ui/paint_renderer.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegion>
+
+namespace zeb::gui {
+
+namespace {
+
+// The window sizes the pop-ups were designed with; they stand in for a missing mask and normal picture so
+// that a broken skin still gets working rows (texts on the neutral colour).
+constexpr int kMenuFallbackWidth = 300;
+constexpr int kMenuFallbackHeight = 300;
+constexpr int kSubMenuFallbackWidth = 300;
+constexpr int kSubMenuFallbackHeight = 400;
+
+// Sizes the pop-up from its mask, else from its normal picture, else from the fallback size, and gives it
+// the rectangular region of its rows (none at all without rows).
+PopupGeometry shapePopupWindow(QWidget& popup, SkinImageStore& images, PopupKind kind, int divisor, int rows,
+                               QSize fallback) {
+    const PopupShape shape = ShapePopup(popup, images, popupPictureName(kind, PopupPicture::Mask), divisor, rows);
+    PopupGeometry geometry{shape.width, shape.rowHeight, shape.height};
+    if (shape.width <= 0 || shape.rowHeight <= 0) {
+        const SkinImage normal = images.LoadSkinImage(popupPictureName(kind, PopupPicture::Normal));
+        QSize size = normal.size();
+        if (size.width() <= 0 || size.height() / divisor <= 0)
+            size = fallback;
+        geometry = zeb::popupGeometry(size.width(), size.height(), divisor, rows);
+        applyWindowRegion(popup, QRegion(0, 0, geometry.width, geometry.height));
+    }
+    if (geometry.height > 0)
+        popup.resize(geometry.width, geometry.height);
+    return geometry;
+}
+
+QImage renderPopup(const PopupContext& context, PopupKind kind, const PopupGeometry& geometry,
+                   const PopupRowState& rows, const std::vector<std::u16string>& texts) {
+    if (geometry.width <= 0 || geometry.height <= 0)
+        return {};
+    auto picture = [&](PaintPicture which) {
+        const PopupPicture p = which == PaintPicture::Over   ? PopupPicture::Over
+                               : which == PaintPicture::Down ? PopupPicture::Down
+                                                             : PopupPicture::Normal;
+        return context.images.LoadSkinImage(popupPictureName(kind, p));
+    };
+    QImage surface = makeCompositionSurface(picture(PaintPicture::Normal), QSize(geometry.width, geometry.height));
+    const TextFont font = isEnglish(context.state.language) ? TextFont::English : TextFont::Chinese;
+    executeSteps(surface, composePopup(geometry, rows, texts, font), picture, context.english, context.chinese);
+    return surface;
+}
+
+bool insideRows(const PopupGeometry& geometry, QPoint p) {
+    return p.x() >= 0 && p.y() >= 0 && p.x() < geometry.width && p.y() < geometry.height;
+}
+
+Point toPoint(QPoint p) {
+    return {p.x(), p.y()};
+}
+
+} // namespace
+
+// --- CMenuDlg ---
+
+CMenuDlg::CMenuDlg(AppState& state, MainWindowState& window, const SkinLayout& layout, const MacroSet& macros,
+                   SkinImageStore& images, const QFont& english, const QFont& chinese,
+                   std::function<void()> repaintMainNow, QWidget* owner)
+    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint), context_{
+                                                              state,  window,  layout,  macros,
+                                                              images, english, chinese, std::move(repaintMainNow)} {
+    setWindowTitle(QString::fromLatin1(kTitle));
+    setAttribute(Qt::WA_OpaquePaintEvent); // the picture covers the whole pop-up: nothing to erase
+    setMouseTracking(true);
+    geometry_ = shapePopupWindow(*this, images, PopupKind::Functions, kPopupRowDivisor, kPopupRows,
+                                 QSize(kMenuFallbackWidth, kMenuFallbackHeight));
+}
+
+CMenuDlg::~CMenuDlg() {
+    // The main window may destroy the pop-up from inside a sub-menu's choice (its immediate repaint); the
+    // sub-menu must then outlive its own handler, so it leaves the pop-up and goes later.
+    if (subMenu_ && subMenu_->choosing()) {
+        CSubMenuDlg* sub = subMenu_.data();
+        sub->hide();
+        sub->setParent(nullptr);
+        sub->deleteLater();
+    }
+}
+
+void CMenuDlg::openAt(QPoint screenTopLeft) {
+    move(screenTopLeft);
+    show();
+}
+
+QImage CMenuDlg::render() const {
+    const SkinAndMacroNames names(context_.layout.functionNames, context_.macros);
+    return renderPopup(context_, PopupKind::Functions, geometry_, rows_, popupRowTexts(names));
+}
+
+void CMenuDlg::paintEvent(QPaintEvent*) {
+    const QImage picture = render();
+    if (!picture.isNull())
+        QPainter(this).drawImage(0, 0, picture);
+}
+
+void CMenuDlg::refresh() {
+    update();
+    rebuildSubMenu();
+}
+
+void CMenuDlg::rebuildSubMenu() {
+    if (subMenu_) {
+        CSubMenuDlg* old = subMenu_.data();
+        subMenu_.clear();
+        old->hide();
+        if (old->choosing())
+            old->deleteLater();
+        else
+            delete old; // called from the pop-up's own handlers only: the sub-menu is not in one of its own
+    }
+    const std::int32_t row = rows_.hoverRow;
+    if (row < kFirstSubMenuRow || row > kPopupRows || !isVisible())
+        return;
+    auto* sub = new CSubMenuDlg(*this, context_, row);
+    subMenu_ = sub;
+    const QPoint topLeft = mapToGlobal(QPoint(0, 0));
+    sub->move(topLeft.x() + geometry_.width,
+              subMenuTop(topLeft.y(), row, geometry_.rowHeight, context_.macros.macroCount));
+    if (sub->rowGeometry().height > 0) // no macros: nothing to show beside row 9
+        sub->show();
+}
+
+CSubMenuDlg* CMenuDlg::subMenuAt(QPoint global) const {
+    if (!subMenu_ || !subMenu_->isVisible())
+        return nullptr;
+    return insideRows(subMenu_->rowGeometry(), subMenu_->mapFromGlobal(global)) ? subMenu_.data() : nullptr;
+}
+
+void CMenuDlg::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint p = event->position().toPoint();
+    if (!insideRows(geometry_, p)) {
+        // Only while a button is held: the pointer is over another window.
+        const QPoint global = event->globalPosition().toPoint();
+        if (CSubMenuDlg* sub = subMenuAt(global))
+            sub->pointerMovedTo(sub->mapFromGlobal(global));
+        return;
+    }
+    if (rows_.moveTo(popupRowAt(geometry_, kPopupRows, toPoint(p))))
+        refresh();
+}
+
+void CMenuDlg::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !insideRows(geometry_, event->position().toPoint())) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    rows_.rowPressed = true;
+    refresh();
+}
+
+void CMenuDlg::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    rows_.rowPressed = false;
+    if (!insideRows(geometry_, event->position().toPoint())) {
+        // Released over another window after a press here: it chooses there, never here.
+        update();
+        const QPoint global = event->globalPosition().toPoint();
+        if (CSubMenuDlg* sub = subMenuAt(global)) {
+            const QPoint local = sub->mapFromGlobal(global);
+            sub->pointerMovedTo(local);
+            sub->pointerReleasedAt(local); // may close and destroy this pop-up: nothing of it is used after
+        }
+        return;
+    }
+    refresh();
+    const auto code = popupRowCode(rows_.hoverRow);
+    if (!code)
+        return; // rows 7..10 open their sub-menus; the line below the rows does nothing
+    assignButtonFunction(context_.state.settings, context_.window.editedCell, *code);
+    hide();
+    deleteLater();
+    // The new function name shows on the main window at once rather than at its next hover change.
+    const auto repaint = context_.repaintMainNow;
+    Q_EMIT closed();
+    if (repaint)
+        repaint();
+}
+
+void CMenuDlg::closeAfterSubMenuChoice() {
+    hide();
+    const auto repaint = context_.repaintMainNow;
+    Q_EMIT closed();
+    // The repaint is drawn and handed to the window system before it returns, so nothing has to wait for
+    // the main window before the sub-menu goes.
+    if (repaint)
+        repaint();
+}
+
+// --- CSubMenuDlg ---
+
+CSubMenuDlg::CSubMenuDlg(CMenuDlg& menu, const PopupContext& context, int parentRow)
+    : QWidget(&menu, Qt::Tool | Qt::FramelessWindowHint), menu_(&menu), context_(context), parentRow_(parentRow),
+      rowCount_(subMenuRowCount(parentRow, context.macros.macroCount)) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_ShowWithoutActivating); // opened under the pointer's way; the pop-up stays active
+    setMouseTracking(true);
+    geometry_ = shapePopupWindow(*this, context_.images, PopupKind::SubMenu, kSubMenuRowDivisor, rowCount_,
+                                 QSize(kSubMenuFallbackWidth, kSubMenuFallbackHeight));
+    context_.window.menuCloseRequested = false;
+}
+
+QImage CSubMenuDlg::render() const {
+    const SkinAndMacroNames names(context_.layout.functionNames, context_.macros);
+    return renderPopup(context_, PopupKind::SubMenu, geometry_, rows_, subMenuRowTexts(parentRow_, rowCount_, names));
+}
+
+void CSubMenuDlg::paintEvent(QPaintEvent*) {
+    const QImage picture = render();
+    if (!picture.isNull())
+        QPainter(this).drawImage(0, 0, picture);
+}
+
+void CSubMenuDlg::pointerMovedTo(QPoint point) {
+    if (!insideRows(geometry_, point))
+        return; // only while a button is held: the pointer is over another window
+    if (rows_.moveTo(popupRowAt(geometry_, rowCount_, toPoint(point))))
+        update();
+}
+
+void CSubMenuDlg::pointerPressed() {
+    rows_.rowPressed = true;
+    update();
+}
+
+void CSubMenuDlg::pointerReleasedAt(QPoint point) {
+    rows_.rowPressed = false;
+    const auto code =
+        insideRows(geometry_, point) ? subMenuRowCode(parentRow_, rows_.hoverRow, rowCount_) : std::nullopt;
+    if (!code) {
+        update();
+        return;
+    }
+    choose(*code);
+}
+
+void CSubMenuDlg::choose(ButtonFunctionCode code) {
+    choosing_ = true;
+    assignButtonFunction(context_.state.settings, context_.window.editedCell, code);
+    context_.window.menuCloseRequested = true;
+    update();
+    if (menu_)
+        menu_->closeAfterSubMenuChoice(); // the main window may destroy the pop-up in its repaint
+    else if (context_.repaintMainNow)
+        context_.repaintMainNow();
+    hide();
+    deleteLater();
+}
+
+void CSubMenuDlg::mouseMoveEvent(QMouseEvent* event) {
+    pointerMovedTo(event->position().toPoint());
+}
+
+void CSubMenuDlg::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !insideRows(geometry_, event->position().toPoint())) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    pointerPressed();
+}
+
+void CSubMenuDlg::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    pointerReleasedAt(event->position().toPoint());
+}
+
+} // namespace zeb::gui
