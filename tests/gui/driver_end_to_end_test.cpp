@@ -6,11 +6,13 @@
 #include "core/ui/paint_steps.h"
 #include "gui/app/single_instance.h"
 #include "gui/app/virtual_mouse_window.h"
+#include "gui/ui/function_popup.h"
 #include "gui/ui/warning_dialog.h"
 #include "platform/api/virtual_keys.h"
 #include "support/driver_fixture.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -26,6 +28,13 @@ using namespace std::chrono_literals;
 
 QPoint centreOf(const LayoutCell& cell) {
     return {cell.x + cell.width / 2, cell.y + cell.height / 2};
+}
+
+// A mouse event straight to `widget`, past the routing of the window system.
+void sendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButton button) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::MouseButtons(button) : Qt::NoButton;
+    QMouseEvent event(type, at, widget->mapToGlobal(at), button, held, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
 }
 
 // Runs the window thread's events until `done` or two seconds have passed.
@@ -173,19 +182,47 @@ TEST_F(DriverEndToEndTest, TakingTheFirstFunctionFromItsLastButtonAsksFirst) {
         warned = true;
         const LayoutCell& giveUp = dialog->layout().warningCells[1];
         QTest::mouseMove(warning, centreOf(giveUp));
+        QTest::mousePress(warning, Qt::LeftButton, Qt::NoModifier, centreOf(giveUp));
         QTest::mouseRelease(warning, Qt::LeftButton, Qt::NoModifier, centreOf(giveUp));
     });
     click(mainCell(25));
     EXPECT_TRUE(warned);
     EXPECT_FALSE(dialog->windowState().menuOpen);
 
-    // Button 2 does not hold the first function: no warning, the pop-up opens at once.
-    warned = false;
-    click(mainCell(26));
-    QTest::qWait(50);
-    EXPECT_FALSE(warned);
+    // Go on: the pop-up opens at the dialog's corner; row 2 gives button 1 code 2 and the guard gives the
+    // first function to button 2.
+    whenShown<gui::WarningDlg>([&](gui::WarningDlg* warning) {
+        const LayoutCell& goOn = dialog->layout().warningCells[0];
+        QTest::mouseMove(warning, centreOf(goOn));
+        QTest::mousePress(warning, Qt::LeftButton, Qt::NoModifier, centreOf(goOn));
+        QTest::mouseRelease(warning, Qt::LeftButton, Qt::NoModifier, centreOf(goOn));
+    });
+    click(mainCell(25));
+    gui::CMenuDlg* popup = dialog->functionPopup();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_EQ(popup->pos(), QPoint(dialog->windowState().popupOrigin.x, dialog->windowState().popupOrigin.y));
+    const LayoutRect row2 = popupRowRect(popup->rowGeometry(), 2);
+    const QPoint onRow2((row2.left + row2.right) / 2, (row2.top + row2.bottom) / 2);
+    sendMouse(popup, QEvent::MouseMove, onRow2, Qt::NoButton);
+    sendMouse(popup, QEvent::MouseButtonPress, onRow2, Qt::LeftButton);
+    sendMouse(popup, QEvent::MouseButtonRelease, onRow2, Qt::LeftButton);
+    EXPECT_EQ(state.settings.buttonFunction[1].load(), 2);
+    EXPECT_EQ(state.settings.buttonFunction[2].load(), 1);
+    EXPECT_TRUE(waitFor([&] { return dialog->functionPopup() == nullptr; }));
+}
+
+TEST_F(DriverEndToEndTest, AnyPressOnTheMainPageClosesAnOpenPopUp) {
+    ASSERT_TRUE(startWithMouse());
+    click(mainCell(26)); // button 2 does not hold the first function: no warning
+    QPointer<gui::CMenuDlg> popup = dialog->functionPopup();
+    ASSERT_NE(popup, nullptr);
     EXPECT_TRUE(dialog->windowState().menuOpen);
     EXPECT_EQ(dialog->windowState().editedCell, 26);
+
+    click(mainCell(41)); // the wheel switch
+    EXPECT_FALSE(dialog->windowState().menuOpen);
+    EXPECT_TRUE(waitFor([&] { return popup.isNull(); }));
 }
 
 } // namespace

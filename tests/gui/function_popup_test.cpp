@@ -2,7 +2,6 @@
 // which code, where the sub-menus open, how a choice closes the windows, the left-button guard, and which
 // picture a row is drawn from.
 
-// Before any Qt header: the macro table has a member named like Qt's `slots` keyword macro.
 #include "core/macros/macro_model.h"
 
 namespace {

@@ -3,7 +3,6 @@
 // sub-menu chooses there although X hands every motion and the release to the pop-up while the button
 // is held.
 
-// Before any Qt header: the macro table has a member named like Qt's `slots` keyword macro.
 #include "core/macros/macro_model.h"
 
 #include "gui/ui/function_popup.h"

@@ -451,9 +451,21 @@ int CZEB_GMouseDlg::askLeftButtonWarning(Point origin) {
     return warning.exec();
 }
 
-void CZEB_GMouseDlg::openFunctionPopup(Point) {}
+void CZEB_GMouseDlg::openFunctionPopup(Point origin) {
+    closeFunctionPopup();
+    popup_ = new CMenuDlg(
+        state_, window_, layout_, macros_.macros, images_, english_, chinese_, [this] { repaint(); }, this);
+    popup_->openAt(QPoint(origin.x, origin.y));
+}
 
-void CZEB_GMouseDlg::closeFunctionPopup() {}
+void CZEB_GMouseDlg::closeFunctionPopup() {
+    // Later, not now: this may run in a paint that a choice of the pop-up's own sub-menu asked for.
+    if (popup_) {
+        popup_->hide();
+        popup_->deleteLater();
+    }
+    popup_ = nullptr;
+}
 
 void CZEB_GMouseDlg::createMacroControlObjects() {}
 

@@ -33,6 +33,7 @@
 #include "gui/skin/skin_image.h"
 #include "gui/skin/window_shape.h"
 #include "gui/skin/zeb_menu.h"
+#include "gui/ui/function_popup.h"
 #include "gui/ui/paint_renderer.h"
 #include "platform/api/device_watcher.h"
 #include "platform/api/hid.h"
@@ -126,6 +127,7 @@ public:
     CZebMenu& contextMenu() { return contextMenu_; }
     CZebMenu& trayMenu() { return trayMenu_; }
     QMenu& systemMenu() { return systemMenu_; }
+    CMenuDlg* functionPopup() const { return popup_; }
     bool closing() const { return closing_; }
     // The picture the next paint shows (what paintEvent draws).
     QImage renderPicture();
@@ -202,6 +204,7 @@ private:
     CZebMenu trayMenu_;
     NotificationArea tray_;
     QMenu systemMenu_;
+    QPointer<CMenuDlg> popup_; // the open function pop-up; a child window of this one
 
     bool closing_ = false;
     bool manualDrag_ = false; // the window system could not move the window: it follows the mouse here

@@ -1,4 +1,3 @@
-// Before any Qt header: the macro table has a member named like Qt's `slots` keyword macro.
 #include "core/macros/macro_model.h"
 #include "core/ui/display_names.h"
 

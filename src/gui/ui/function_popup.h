@@ -44,8 +44,6 @@
 #include <vector>
 
 namespace zeb {
-// Declared only: its member `slots` clashes with Qt's keyword macro, so the macro table's header must come
-// before any Qt header wherever it is needed.
 struct MacroSet;
 } // namespace zeb
 
