@@ -2,12 +2,14 @@
 // showing the view model, writing back what the user types and clicks, the event list's context menu and
 // the in-place edit of a pause ended by Return, Escape, a focus loss, scrolling, resizing or leaving.
 
+// Before any Qt header: Qt's "slots" keyword would otherwise replace the name of MacroSet::slots.
+#include "support/macro_fixture.h"
+
+#include "core/macros/key_names.h"
 #include "gui/macros/context_commands.h"
 #include "gui/macros/macro_controls.h"
 #include "gui/skin/zeb_menu.h"
 #include "gui/ui/paint_renderer.h"
-
-#include "support/macro_fixture.h"
 #include "support/sample_skin.h"
 
 #include <QApplication>
@@ -30,10 +32,6 @@ namespace {
 const MacroEvent A_DOWN{65, Down, 100};
 const MacroEvent A_UP{65, Up, 200};
 const MacroEvent B_DOWN{66, Down, 300};
-
-std::string narrow(const QString& text) {
-    return text.toStdString();
-}
 
 QRect toQRect(const LayoutRect& r) {
     return {r.left, r.top, r.right - r.left, r.bottom - r.top};
@@ -113,6 +111,9 @@ protected:
         MenuUser user(contextMenu, command);
         controls.onRightButtonUp(global);
         EXPECT_TRUE(!command || user.chosen) << "command " << *command << " not chosen";
+        // A window manager activates the main window again once the menu has gone; offscreen, the test does.
+        mainWindow.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&mainWindow));
         return user.opened;
     }
     QStringList shownRows(const ControlListBox& box) {
@@ -233,7 +234,7 @@ TEST_F(MacroControlsTest, TypingAndLeftClicksWriteBackToTheView) {
     openPage();
 
     // A left click on a macro-list row makes it the current macro, shown in every control.
-    QListWidget& macroList = *controls.macroList();
+    ControlListBox& macroList = *controls.macroList();
     QTest::mouseClick(macroList.viewport(), Qt::LeftButton, {}, macroList.visualItemRect(macroList.item(0)).center());
     EXPECT_EQ(m.macros.currentMacro, 0);
     EXPECT_EQ(controls.macroNameEdit()->text(), QStringLiteral("First"));
@@ -344,6 +345,8 @@ TEST_F(MacroControlsTest, RightClickOpensTheMenuOnRowsOrOnAnEmptyList) {
     longMacro.eventCount = 20;
     setMacros({test::makeRecord(u"Short", {A_DOWN, A_UP}), longMacro, test::makeRecord(u"Empty", {})});
     openPage();
+    m.panel.onMacroListRowClicked(1);
+    controls.syncFromView();
 
     // Scrolled down by 10 rows, the top row shown is row 10.
     ASSERT_GT(list().verticalScrollBar()->maximum(), 10);
@@ -379,16 +382,16 @@ TEST_F(MacroControlsTest, RightClickOpensTheMenuOnRowsOrOnAnEmptyList) {
 TEST_F(MacroControlsTest, ModifyDelayEditsThePauseInPlace) {
     struct Case {
         const char* what;
-        std::function<void(MacroControlsTest&)> end;
+        std::function<void()> end;
         std::uint16_t stored;
     };
     const Case cases[] = {
-        {"Return", [](MacroControlsTest& t) { QTest::keyRelease(t.list().editBox(), Qt::Key_Return); }, 250},
-        {"Escape", [](MacroControlsTest& t) { QTest::keyRelease(t.list().editBox(), Qt::Key_Escape); }, 200},
-        {"focus loss", [](MacroControlsTest& t) { t.controls.macroNameEdit()->setFocus(); }, 250},
-        {"scrolling", [](MacroControlsTest& t) { t.list().verticalScrollBar()->setValue(1); }, 250},
-        {"resizing", [](MacroControlsTest& t) { t.list().resize(t.list().width(), t.list().height() - 10); }, 250},
-        {"leaving the page", [](MacroControlsTest& t) { t.controls.destroy(); }, 250},
+        {"Return", [this] { QTest::keyRelease(list().editBox(), Qt::Key_Return); }, 250},
+        {"Escape", [this] { QTest::keyRelease(list().editBox(), Qt::Key_Escape); }, 200},
+        {"focus loss", [this] { controls.macroNameEdit()->setFocus(); }, 250},
+        {"scrolling", [this] { list().verticalScrollBar()->setValue(1); }, 250},
+        {"resizing", [this] { list().resize(list().width(), list().height() - 10); }, 250},
+        {"leaving the page", [this] { controls.destroy(); }, 250},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -410,7 +413,7 @@ TEST_F(MacroControlsTest, ModifyDelayEditsThePauseInPlace) {
 
         QTest::keyClicks(box, "250ms"); // replaces the selected text
         EXPECT_EQ(m.view.rowEdit->text, u"250ms");
-        c.end(*this);
+        c.end();
 
         EXPECT_FALSE(m.view.rowEdit.has_value());
         EXPECT_EQ(slot(0).delayAfter[1], c.stored);
@@ -430,7 +433,7 @@ TEST_F(MacroControlsTest, ModifyDelayEditsThePauseInPlace) {
 TEST_F(MacroControlsTest, ModifyDelayOpensOneBoxAndOnlyOnPauseRows) {
     setMacros({test::makeRecord(u"M", {A_DOWN, A_UP, B_DOWN})});
     openPage();
-    ASSERT_TRUE(rightClickAt(rowPoint(2), 32835)); // an event row: no box
+    ASSERT_TRUE(rightClickAt(rowPoint(2), 32780)); // an event row: no box
     EXPECT_EQ(list().editBox(), nullptr);
 
     ASSERT_TRUE(rightClickAt(rowPoint(1), 32780));

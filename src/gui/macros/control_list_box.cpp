@@ -69,6 +69,9 @@ bool ControlListBox::setRows(const std::vector<std::u16string>& rows) {
     clear();
     for (const std::u16string& row : rows)
         addItem(toQString(row));
+    // Lay the rows out now rather than at the next paint, so that the scroll range and the rows'
+    // rectangles (for an edit box opened next) are right at once.
+    executeDelayedItemsLayout();
     return true;
 }
 

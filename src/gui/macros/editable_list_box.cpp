@@ -17,8 +17,12 @@ void CEditHelper::keyReleaseEvent(QKeyEvent* event) {
 }
 
 void CEditHelper::focusOutEvent(QFocusEvent* event) {
-    // A menu or another pop-up opening takes the focus only for as long as it is shown; the box keeps it.
-    if (event->reason() != Qt::PopupFocusReason)
+    // A menu or another pop-up takes the focus only for as long as it is shown; the box keeps it. Some
+    // platforms activate the pop-up's own window and report the change after the pop-up has closed.
+    const QWidget* active = QApplication::activeWindow();
+    const bool popup = event->reason() == Qt::PopupFocusReason || QApplication::activePopupWidget() ||
+                       (active && active->windowType() == Qt::Popup);
+    if (!popup)
         emit endEditRequested(true);
     QLineEdit::focusOutEvent(event);
 }
