@@ -454,5 +454,30 @@ TEST_F(MacroControlsTest, ModifyDelayOpensOneBoxAndOnlyOnPauseRows) {
     EXPECT_EQ(slot(0).delayAfter[0], 77);
 }
 
+TEST_F(MacroControlsTest, ARecordingShowsEachEventAsItArrives) {
+    setMacros({test::makeRecord(u"Target", {A_DOWN, A_UP, B_DOWN}, 1, 5)});
+    openPage();
+    m.panel.onAdvancedCell(kRecordCell);
+    controls.syncFromView();
+    EXPECT_TRUE(list().hasFocus());
+    EXPECT_EQ(list().count(), 0);
+    EXPECT_EQ(controls.repeatCountEdit()->text(), QStringLiteral("1"));
+    EXPECT_FALSE(controls.repeatCountEdit()->isEnabled());
+
+    const KeyMessage keys[] = {{kKeyDownMessage, 65}, {kKeyDownMessage, 66}, {kKeyUpMessage, 66}};
+    for (const KeyMessage& key : keys) {
+        clock.now += 120;
+        m.recorder.recordKeyMessage(key);
+        controls.syncFromView();
+        expectShowsView();
+        EXPECT_EQ(list().selectedRow(), list().count() - 1); // the newest row
+    }
+    EXPECT_EQ(shownRows(list()), (QStringList{"A[↓]", "    120ms", "B[↓]", "    120ms", "B[↑]"}));
+    // No context menu while recording.
+    EXPECT_FALSE(rightClickAt(rowPoint(0)));
+    m.panel.onAdvancedCell(kRecordCell);
+    EXPECT_EQ(slot(0).eventCount, 3);
+}
+
 } // namespace
 } // namespace zeb::gui

@@ -60,15 +60,20 @@ ControlListBox::ControlListBox(QWidget* parent) : QListWidget(parent) {
 }
 
 bool ControlListBox::setRows(const std::vector<std::u16string>& rows) {
-    bool same = count() == static_cast<int>(rows.size());
-    for (int i = 0; same && i < count(); ++i)
-        same = item(i)->text() == toQString(rows[static_cast<std::size_t>(i)]);
-    if (same)
+    // Rows shown that begin the new rows stay (a recording adds rows one event at a time); any other
+    // difference refills the list.
+    const int shown = count();
+    const int wanted = static_cast<int>(rows.size());
+    int same = 0;
+    while (same < shown && same < wanted && item(same)->text() == toQString(rows[static_cast<std::size_t>(same)]))
+        ++same;
+    if (same == shown && same == wanted)
         return false;
     Guard guard(*this);
-    clear();
-    for (const std::u16string& row : rows)
-        addItem(toQString(row));
+    if (same < shown)
+        clear();
+    for (int i = count(); i < wanted; ++i)
+        addItem(toQString(rows[static_cast<std::size_t>(i)]));
     // Lay the rows out now rather than at the next paint, so that the scroll range and the rows'
     // rectangles (for an edit box opened next) are right at once.
     executeDelayedItemsLayout();

@@ -18,8 +18,9 @@ class ControlListBox : public QListWidget {
 public:
     explicit ControlListBox(QWidget* parent);
 
-    // Replaces the rows when they differ from `rows`; true when they were replaced (the selection is then
-    // gone and the list scrolled to its top). Never reported as a choice of the user.
+    // Shows `rows`: rows added at the end are appended, any other difference refills the list (the
+    // selection is then gone and the list scrolled to its top). True when anything changed. Never
+    // reported as a choice of the user.
     bool setRows(const std::vector<std::u16string>& rows);
     // Selects `row` (none for a row outside the list) and scrolls it into view. Never reported as a
     // choice of the user.
