@@ -209,6 +209,16 @@ TEST_F(MacroControlsTest, ShowTheViewAfterEachSync) {
     EXPECT_TRUE(controls.repeatCountEdit()->isEnabled());
     EXPECT_EQ(shownRows(list()), (QStringList{"A[↓]", "    100ms", "A[↑]", "    200ms", "B[↓]"}));
     expectShowsView();
+    // Rows are as high as the list says, also after a language switch changed the font: a right-click
+    // turns its position into a row with that height.
+    const int englishRowHeight = list().rowHeight();
+    EXPECT_EQ(list().visualItemRect(list().item(4)).top(), 4 * englishRowHeight);
+    state.language = 0;
+    controls.syncFromView();
+    EXPECT_NE(list().rowHeight(), englishRowHeight);
+    EXPECT_EQ(list().visualItemRect(list().item(4)).top(), 4 * list().rowHeight());
+    state.language = 1;
+    controls.syncFromView();
 
     // Changes the core makes: another macro, the repeat switch, a deleted macro, an emptied list.
     m.panel.onMacroListRowClicked(0);
