@@ -10,6 +10,7 @@
 #include "gui/macros/macro_controls.h"
 #include "gui/skin/zeb_menu.h"
 #include "gui/ui/paint_renderer.h"
+#include "support/menu_user.h"
 #include "support/sample_skin.h"
 
 #include <QApplication>
@@ -17,7 +18,6 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -36,54 +36,6 @@ const MacroEvent B_DOWN{66, Down, 300};
 QRect toQRect(const LayoutRect& r) {
     return {r.left, r.top, r.right - r.left, r.bottom - r.top};
 }
-
-// The actions leading from the shown menu to the item of `command`, sub-menu openers first.
-bool pathTo(QMenu& menu, const std::vector<OwnerDrawItem>& records, int command, std::vector<QAction*>& path) {
-    for (QAction* action : menu.actions()) {
-        path.push_back(action);
-        const auto index = static_cast<std::size_t>(action->data().toULongLong());
-        if (action->menu() ? pathTo(*action->menu(), records, command, path)
-                           : index < records.size() && records[index].command == command)
-            return true;
-        path.pop_back();
-    }
-    return false;
-}
-
-// Plays the user of the context menu: once a menu is shown, walks to the item of `command` and presses
-// Return on it, or closes the menu when no command is given. Anything left open is closed, so a test
-// never hangs in the menu.
-class MenuUser {
-public:
-    MenuUser(CZebMenu& menu, std::optional<int> command) {
-        timer_.setSingleShot(true);
-        QObject::connect(&timer_, &QTimer::timeout, [this, &menu, command] { act(menu, command); });
-        timer_.start(0);
-    }
-    bool opened = false;
-    bool chosen = false;
-
-private:
-    void act(CZebMenu& menu, std::optional<int> command) {
-        if (!QApplication::activePopupWidget())
-            return;
-        opened = true;
-        std::vector<QAction*> path;
-        if (command && pathTo(*menu.menu(), menu.records(), *command, path)) {
-            QMenu* current = menu.menu();
-            for (QAction* action : path) {
-                current->setActiveAction(action);
-                if (action->menu())
-                    current = action->menu();
-            }
-            QTest::keyClick(current, Qt::Key_Return);
-            chosen = !QApplication::activePopupWidget();
-        }
-        while (QWidget* popup = QApplication::activePopupWidget())
-            popup->close();
-    }
-    QTimer timer_;
-};
 
 class MacroControlsTest : public test::MacroFixture {
 protected:
@@ -108,7 +60,7 @@ protected:
     }
     // A right-button release at `global`, with the menu user choosing `command` if a menu opens.
     bool rightClickAt(QPoint global, std::optional<int> command = std::nullopt) {
-        MenuUser user(contextMenu, command);
+        test::MenuUser user(contextMenu, command);
         controls.onRightButtonUp(global);
         EXPECT_TRUE(!command || user.chosen) << "command " << *command << " not chosen";
         // A window manager activates the main window again once the menu has gone; offscreen, the test does.
