@@ -2,7 +2,6 @@
 // showing the view model, writing back what the user types and clicks, the event list's context menu and
 // the in-place edit of a pause ended by Return, Escape, a focus loss, scrolling, resizing or leaving.
 
-// Before any Qt header: Qt's "slots" keyword would otherwise replace the name of MacroSet::slots.
 #include "support/macro_fixture.h"
 
 #include "core/macros/key_names.h"

@@ -7,9 +7,11 @@
 #include "gui/ui/warning_dialog.h"
 #include "platform/api/virtual_keys.h"
 #include "support/driver_fixture.h"
+#include "support/menu_user.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QListWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -328,6 +330,30 @@ TEST_F(MainWindowTest, LanguageSwitchWritesTheChoiceAndChangesTitleMenusAndLayou
     EXPECT_EQ(configValue(u"Init", u"VER_SEL"), u"1");
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("KT7 GAMING MOUSE"));
     EXPECT_EQ(QString::fromStdU16String(dialog->trayMenu().records().back().text), englishTray);
+}
+
+TEST_F(MainWindowTest, AdvancedPageCarriesTheMacroControlsAndTheirContextMenu) {
+    ASSERT_TRUE(startWithMouse());
+    gui::MacroControls& controls = dialog->macroControls();
+    EXPECT_FALSE(controls.exists());
+
+    click(mainCell(10)); // advanced page
+    ASSERT_TRUE(controls.exists());
+    const LayoutRect events = dialog->layout().controlRects.eventList;
+    EXPECT_EQ(controls.eventList()->geometry().topLeft(), QPoint(events.left, events.top));
+    // The sample macros are listed, the current one's events shown.
+    EXPECT_GT(controls.macroList()->count(), 0);
+    ASSERT_GT(controls.eventList()->count(), 0);
+
+    // A right click on a row of the event list, as the user makes it, opens the context menu once.
+    QListWidget& list = *controls.eventList();
+    const QPoint row = list.visualItemRect(list.item(0)).center();
+    MenuUser user(dialog->contextMenu(), std::nullopt);
+    QTest::mouseClick(list.viewport(), Qt::RightButton, Qt::NoModifier, row);
+    EXPECT_TRUE(user.opened);
+
+    click(mainCell(9)); // back to the main page: the controls go
+    EXPECT_FALSE(controls.exists());
 }
 
 TEST(CommandLineTest, OnlyTheVirtualMouseOptionsAreUnderstood) {

@@ -204,6 +204,7 @@ void CZEB_GMouseDlg::SwitchLanguage(Language language) {
         invalidate(RepaintArea::WholeWindow);
     attachMenus();
     applyTitle();
+    syncMacroControls(); // the other language's macros, and its font
 }
 
 // --- Ending ---
@@ -325,6 +326,7 @@ void CZEB_GMouseDlg::invalidate(RepaintArea area) {
 }
 
 void CZEB_GMouseDlg::updateNow() {
+    syncMacroControls();
     if (pendingRepaint_.isEmpty() || !isVisible())
         return;
     const QRegion region = pendingRepaint_;
@@ -347,12 +349,14 @@ void CZEB_GMouseDlg::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     controller_.OnMouseMove(toPoint(event->position()));
+    syncMacroControls();
 }
 
 void CZEB_GMouseDlg::mousePressEvent(QMouseEvent* event) {
     const Point point = toPoint(event->position());
     if (event->button() == Qt::LeftButton) {
         controller_.OnLButtonDown(point);
+        syncMacroControls();
     } else if (event->button() == Qt::RightButton && onNoCell(point)) {
         openSystemMenu(event->globalPosition().toPoint());
     }
@@ -367,6 +371,7 @@ void CZEB_GMouseDlg::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     controller_.OnLButtonUp(toPoint(event->position()));
+    syncMacroControls();
 }
 
 void CZEB_GMouseDlg::keyPressEvent(QKeyEvent* event) {
@@ -378,6 +383,19 @@ void CZEB_GMouseDlg::keyPressEvent(QKeyEvent* event) {
 }
 
 bool CZEB_GMouseDlg::eventFilter(QObject* watched, QEvent* event) {
+    // The event list's context menu opens on a right-button release anywhere on the window thread (the
+    // list accepts its mouse events, so they never reach this window); not while a recording runs.
+    if (event->type() == QEvent::MouseButtonRelease && macroControls_ && macroControls_->exists() &&
+        !macros_.recorderState.recording && watched->isWidgetType()) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        // A release a control leaves unaccepted goes on to its parents and passes here again: once only.
+        const std::pair<quint64, QPoint> release{mouse->timestamp(), mouse->globalPosition().toPoint()};
+        if (mouse->button() == Qt::RightButton && release != lastRightRelease_ &&
+            (watched == this || isAncestorOf(static_cast<QWidget*>(watched)))) {
+            lastRightRelease_ = release;
+            macroControls_->onRightButtonUp(release.second);
+        }
+    }
     // Escape and Enter never end the driver, and F10 opens nothing, whichever of its windows has the focus.
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
         auto* widget = qobject_cast<QWidget*>(watched);
@@ -467,11 +485,24 @@ void CZEB_GMouseDlg::closeFunctionPopup() {
     popup_ = nullptr;
 }
 
-void CZEB_GMouseDlg::createMacroControlObjects() {}
+void CZEB_GMouseDlg::createMacroControlObjects() {
+    macroControls_ = std::make_unique<MacroControls>(*this, state_, layout_, macros_, *this, contextMenu_);
+}
 
-void CZEB_GMouseDlg::createMacroControls() {}
+void CZEB_GMouseDlg::createMacroControls() {
+    if (macroControls_)
+        macroControls_->create();
+}
 
-void CZEB_GMouseDlg::destroyMacroControls() {}
+void CZEB_GMouseDlg::destroyMacroControls() {
+    if (macroControls_)
+        macroControls_->destroy();
+}
+
+void CZEB_GMouseDlg::syncMacroControls() {
+    if (macroControls_)
+        macroControls_->syncFromView();
+}
 
 void CZEB_GMouseDlg::startLedPreview() {
     animations_.startLedPreview();

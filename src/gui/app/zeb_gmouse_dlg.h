@@ -30,6 +30,7 @@
 #include "core/ui/main_window_controller.h"
 #include "core/ui/main_window_state.h"
 #include "gui/app/notification_area.h"
+#include "gui/macros/macro_controls.h"
 #include "gui/skin/skin_image.h"
 #include "gui/skin/window_shape.h"
 #include "gui/skin/zeb_menu.h"
@@ -54,6 +55,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace zeb::gui {
 
@@ -128,6 +130,7 @@ public:
     CZebMenu& trayMenu() { return trayMenu_; }
     QMenu& systemMenu() { return systemMenu_; }
     CMenuDlg* functionPopup() const { return popup_; }
+    MacroControls& macroControls() { return *macroControls_; }
     bool closing() const { return closing_; }
     // The picture the next paint shows (what paintEvent draws).
     QImage renderPicture();
@@ -174,6 +177,8 @@ protected:
 private:
     void loadLayouts();
     void createMacroControlObjects();
+    // The macro controls show what the core changed in their view (cheap when nothing changed).
+    void syncMacroControls();
     void attachMenus();
     void applyTitle();
     void openSystemMenu(QPoint screenPos);
@@ -204,12 +209,14 @@ private:
     CZebMenu trayMenu_;
     NotificationArea tray_;
     QMenu systemMenu_;
-    QPointer<CMenuDlg> popup_; // the open function pop-up; a child window of this one
+    QPointer<CMenuDlg> popup_;                     // the open function pop-up; a child window of this one
+    std::unique_ptr<MacroControls> macroControls_; // made at start-up; its windows exist on the advanced page
 
     bool closing_ = false;
     bool manualDrag_ = false; // the window system could not move the window: it follows the mouse here
     QPoint dragOffset_;
     QRegion pendingRepaint_;
+    std::pair<quint64, QPoint> lastRightRelease_; // time stamp and place of the last one handled
 
     // Threads last: destroyed first, stopped before the state they use goes away. The reader stops before
     // the executor, so no press arrives at a stopped executor.

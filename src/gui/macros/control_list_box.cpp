@@ -55,7 +55,7 @@ ControlListBox::ControlListBox(QWidget* parent) : QListWidget(parent) {
     setItemDelegate(new RowDelegate(*this));
     connect(this, &QListWidget::currentRowChanged, this, [this](int row) {
         if (!settingFromModel())
-            emit rowChosen(row);
+            Q_EMIT rowChosen(row);
     });
 }
 

@@ -33,7 +33,7 @@ public:
     // The first row shown (the scroll position, in rows).
     int firstVisibleRow() const;
 
-signals:
+Q_SIGNALS:
     // The user selected `row` (left button or keys).
     void rowChosen(int row);
 

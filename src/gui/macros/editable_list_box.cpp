@@ -10,9 +10,9 @@ CEditHelper::CEditHelper(QWidget* parent) : QLineEdit(parent) {}
 
 void CEditHelper::keyReleaseEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        emit endEditRequested(true);
+        Q_EMIT endEditRequested(true);
     else if (event->key() == Qt::Key_Escape)
-        emit endEditRequested(false);
+        Q_EMIT endEditRequested(false);
     QLineEdit::keyReleaseEvent(event);
 }
 
@@ -23,7 +23,7 @@ void CEditHelper::focusOutEvent(QFocusEvent* event) {
     const bool popup = event->reason() == Qt::PopupFocusReason || QApplication::activePopupWidget() ||
                        (active && active->windowType() == Qt::Popup);
     if (!popup)
-        emit endEditRequested(true);
+        Q_EMIT endEditRequested(true);
     QLineEdit::focusOutEvent(event);
 }
 
@@ -72,7 +72,7 @@ void CEditableListBox::closeEditBox() {
 
 void CEditableListBox::requestEndEdit(bool keep) {
     if (editBox_)
-        emit endEditRequested(keep);
+        Q_EMIT endEditRequested(keep);
 }
 
 void CEditableListBox::resizeEvent(QResizeEvent* event) {

@@ -19,7 +19,7 @@ class CEditHelper : public QLineEdit {
 public:
     explicit CEditHelper(QWidget* parent);
 
-signals:
+Q_SIGNALS:
     void endEditRequested(bool keep);
 
 protected:
@@ -44,7 +44,7 @@ public:
     // The row being edited, -1 when none.
     int editedItem() const { return editedItem_; }
 
-signals:
+Q_SIGNALS:
     // The edit must end: Return or a focus loss of the box, scrolling or resizing the list (keep), Escape
     // (drop). Only sent while a box is open.
     void endEditRequested(bool keep);

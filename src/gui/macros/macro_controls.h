@@ -20,12 +20,7 @@
 // handler of the context-menu CZebMenu, which must outlive it. A main window that routes those commands
 // itself instead passes them to onContextCommand().
 
-// MacroSet names its table "slots", which Qt's keyword macro of that name would erase in a file that
-// included a Qt header first.
-#pragma push_macro("slots")
-#undef slots
 #include "core/macros/macro_subsystem.h"
-#pragma pop_macro("slots")
 #include "core/settings/app_state.h"
 #include "core/skin/skin_layout.h"
 #include "gui/macros/editable_list_box.h"
