@@ -34,7 +34,7 @@ set(CPACK_PACKAGE_NAME zeb-gmouse)
 set(CPACK_PACKAGE_VENDOR "ZEB")
 set(CPACK_PACKAGE_CONTACT "ZEB developers <dev@zeb.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "configuration tool for the KT7 gaming mouse")
-set(CPACK_PACKAGE_DESCRIPTION
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "Sets the seven buttons, the four DPI levels, the lighting modes and the fire time of the KT7 USB gaming\n"
     "mouse, keeps five profiles, and carries out the button functions the mouse leaves to the computer:\n"
     "key combinations, media keys, program launches and recorded keyboard macros. A udev rule gives the\n"
