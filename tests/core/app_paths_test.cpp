@@ -201,10 +201,13 @@ TEST(AccessDeniedMessageTest, NamesTheRuleInBothLanguages) {
                        u"again:\n\n"
                        u"sudo cp /usr/share/ZEB_GMouse/70-zeb-gmouse.rules /etc/udev/rules.d/\n"
                        u"sudo udevadm control --reload\n"
-                       u"sudo udevadm trigger");
+                       u"sudo udevadm trigger\n\n"
+                       u"The rule gives access to the user logged in at this computer's screen, not to remote "
+                       u"logins.");
     const std::u16string chinese = accessDeniedMessage(0, "/opt/鼠标/70-zeb-gmouse.rules");
     EXPECT_EQ(chinese.rfind(u"【KT7】USB鼠标已插入，但当前用户无权打开它。\n", 0), 0u);
     EXPECT_NE(chinese.find(u"sudo cp '/opt/鼠标/70-zeb-gmouse.rules' /etc/udev/rules.d/\n"), std::u16string::npos);
+    EXPECT_NE(chinese.find(u"该规则只授权在本机屏幕前登录的用户，远程登录无效。"), std::u16string::npos);
     EXPECT_EQ(accessDeniedMessage(2, "/x"), accessDeniedMessage(1, "/x")) << "any non-zero language is English";
 }
 

@@ -13,6 +13,11 @@ constexpr std::u16string_view kEnglishHead = u"The【KT7】USB mouse is plugged 
 constexpr std::u16string_view kChineseHead = u"【KT7】USB鼠标已插入，但当前用户无权打开它。\n"
                                              u"请安装授予登录用户访问权限的 udev 规则，然后重新插入鼠标：\n\n";
 
+// The rule hands the node to the user of the local session only; a remote login never gets it.
+constexpr std::u16string_view kEnglishTail = u"\n\nThe rule gives access to the user logged in at this computer's "
+                                             u"screen, not to remote logins.";
+constexpr std::u16string_view kChineseTail = u"\n\n该规则只授权在本机屏幕前登录的用户，远程登录无效。";
+
 // Paths are UTF-8 on this system; bytes that are not valid UTF-8 show as U+FFFD.
 std::u16string fromUtf8(std::string_view bytes) {
     std::u16string out;
@@ -70,6 +75,7 @@ std::u16string accessDeniedMessage(Language language, const std::filesystem::pat
     text += u"sudo cp " + fromUtf8(shellQuoted(ruleFile.string())) + u" /etc/udev/rules.d/\n";
     text += u"sudo udevadm control --reload\n";
     text += u"sudo udevadm trigger";
+    text += isEnglish(language) ? kEnglishTail : kChineseTail;
     return text;
 }
 
