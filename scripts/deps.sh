@@ -9,6 +9,7 @@ ZEB_PACKAGES=(
     clang libclang-rt-14-dev
     libhidapi-dev libx11-dev libxtst-dev libudev-dev dbus-daemon
     qt6-base-dev libgl-dev xvfb xauth fonts-wqy-microhei trayer xdotool
+    dpkg-dev desktop-file-utils
 )
 
 zeb_install_deps() {

@@ -99,6 +99,39 @@ TEST_F(DiscoverMouseTest, FailedOpenCountsAsSeenAndLeavesThatSideClosed) {
     EXPECT_EQ(link.devicePath(), "/dev/m-input");
 }
 
+// A mouse whose nodes the user may not open is told apart from an absent mouse and from a failed open,
+// and a later search that can open it clears the flag.
+TEST_F(DiscoverMouseTest, CollectionsRefusedForLackOfPermissionAreReported) {
+    addOthers(2);
+    bus.addDeniedInterface(mouseInterface("/dev/m-input", kInputCaps));
+    bus.addDeniedInterface(mouseInterface("/dev/m-feature", kFeatureCaps));
+    ASSERT_TRUE(DiscoverMouse(bus, link));
+    EXPECT_TRUE(link.accessDenied());
+    EXPECT_EQ(link.readSide().handle, nullptr);
+    EXPECT_EQ(link.writeSide().handle, nullptr);
+    EXPECT_EQ(link.devicePath(), "/dev/m-feature");
+
+    FakeHidBus permitted;
+    permitted.addInterface(mouseInterface("/dev/m-input", kInputCaps));
+    permitted.addInterface(mouseInterface("/dev/m-feature", kFeatureCaps));
+    ASSERT_TRUE(DiscoverMouse(permitted, link));
+    EXPECT_FALSE(link.accessDenied());
+    EXPECT_NE(link.writeSide().handle, nullptr);
+}
+
+TEST_F(DiscoverMouseTest, OnlyTheMousesOwnVendorCollectionsCountForPermission) {
+    // A refused interface of another device, or of the mouse's ordinary mouse collection (never opened),
+    // says nothing about the driver's access; a failure for another reason is not a permission problem.
+    bus.addDeniedInterface(otherInterface(0));
+    bus.addDeniedInterface({"/dev/m-boot", kMouseVendorId, kMouseProductId, 0, HidCaps{1, 2, 5, 0, 0}});
+    bus.addInterface(mouseInterface("/dev/m-input", kInputCaps), /*opens=*/false);
+    addMouse("/dev/m-feature", kFeatureCaps);
+    ASSERT_TRUE(DiscoverMouse(bus, link));
+    EXPECT_FALSE(link.accessDenied());
+    EXPECT_EQ(link.readSide().handle, nullptr);
+    EXPECT_NE(link.writeSide().handle, nullptr);
+}
+
 TEST_F(DiscoverMouseTest, WithoutBothCollectionsThePathIsTheLastMouseInterface) {
     addMouse("/dev/m-input", kInputCaps);
     bus.addInterface({"/dev/m-boot", kMouseVendorId, kMouseProductId, 0, HidCaps{1, 2, 5, 0, 0}});

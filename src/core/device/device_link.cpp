@@ -35,12 +35,35 @@ void DeviceLink::setDevicePath(std::string path) {
     devicePath_ = std::move(path);
 }
 
+bool DeviceLink::accessDenied() const {
+    std::scoped_lock lock(mutex_);
+    return accessDenied_;
+}
+
+void DeviceLink::setAccessDenied(bool denied) {
+    std::scoped_lock lock(mutex_);
+    accessDenied_ = denied;
+}
+
+namespace {
+
+std::shared_ptr<platform::HidDevice> openCollection(platform::HidBus& bus, const platform::HidInterfaceInfo& info,
+                                                    platform::HidAccess access, bool& denied) {
+    std::shared_ptr<platform::HidDevice> device(bus.open(info, access));
+    if (!device && bus.accessDenied(info))
+        denied = true;
+    return device;
+}
+
+} // namespace
+
 bool DiscoverMouse(platform::HidBus& bus, DeviceLink& link) {
     const std::vector<platform::HidInterfaceInfo> interfaces = bus.enumerate();
     const std::size_t count = std::min(interfaces.size(), kMaxInterfacesExamined);
     bool found = false;
     bool readSeen = false;
     bool writeSeen = false;
+    bool denied = false;
     for (std::size_t i = 0; i < count; ++i) {
         const platform::HidInterfaceInfo& info = interfaces[i];
         if (info.vendorId == kMouseVendorId && info.productId == kMouseProductId) {
@@ -48,18 +71,17 @@ bool DiscoverMouse(platform::HidBus& bus, DeviceLink& link) {
             link.setDevicePath(info.path);
             if (info.caps.usagePage == kInputUsagePage && info.caps.usage == kVendorUsage) {
                 readSeen = true;
-                link.setReadSide(
-                    {std::shared_ptr<platform::HidDevice>(bus.open(info, platform::HidAccess::Read)), info.caps});
+                link.setReadSide({openCollection(bus, info, platform::HidAccess::Read, denied), info.caps});
             }
             if (info.caps.usagePage == kFeatureUsagePage && info.caps.usage == kVendorUsage) {
                 writeSeen = true;
-                link.setWriteSide(
-                    {std::shared_ptr<platform::HidDevice>(bus.open(info, platform::HidAccess::Write)), info.caps});
+                link.setWriteSide({openCollection(bus, info, platform::HidAccess::Write, denied), info.caps});
             }
         }
         if (readSeen && writeSeen)
             break;
     }
+    link.setAccessDenied(denied);
     return found;
 }
 

@@ -35,22 +35,28 @@ public:
     Side readSide() const;
     Side writeSide() const;
     std::string devicePath() const;
+    // The last search found a vendor collection of the mouse that this user may not open.
+    bool accessDenied() const;
 
     void setReadSide(Side side);
     void setWriteSide(Side side);
     void setDevicePath(std::string path);
+    void setAccessDenied(bool denied);
 
 private:
     mutable std::mutex mutex_; // guards the fields only, never held across a device call
     Side read_;
     Side write_;
     std::string devicePath_;
+    bool accessDenied_ = false;
 };
 
 // Looks for the mouse among the first kMaxInterfacesExamined interfaces of `bus` in the system's order,
 // skipping interfaces that cannot be examined, and opens its two vendor collections into `link`. Stops
 // once both have been seen (a failed open counts as seen and leaves that side closed). devicePath is the
 // path of the mouse interface examined last. Returns whether any interface of the mouse was found.
+// A vendor collection that failed to open because the user lacks the permission sets accessDenied, so
+// start-up can tell the user to install the udev rule instead of going on with a mouse it cannot use.
 //
 // Device-change notifications need no registration per interface here: the device watcher follows all
 // hidraw nodes and compares their paths with devicePath. Window thread.

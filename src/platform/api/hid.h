@@ -76,6 +76,11 @@ public:
 
     // Opens the collection `info` describes; null when that fails (device gone, no permission).
     virtual std::unique_ptr<HidDevice> open(const HidInterfaceInfo& info, HidAccess access) = 0;
+
+    // After a failed open(): whether the interface is there but this user may not open it (a node the
+    // system leaves to root when the rule that hands it to the logged-in user is missing), rather than
+    // gone or broken. The plug-in message would mislead then; the user needs the rule.
+    virtual bool accessDenied(const HidInterfaceInfo& /*info*/) { return false; }
 };
 
 } // namespace zeb::platform

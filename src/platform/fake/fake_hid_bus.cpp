@@ -22,6 +22,10 @@ void FakeHidBus::addInterface(const HidInterfaceInfo& info, HidBus& server) {
     entries_.push_back({info, &server, true});
 }
 
+void FakeHidBus::addDeniedInterface(const HidInterfaceInfo& info) {
+    entries_.push_back({info, nullptr, false, true});
+}
+
 std::vector<HidInterfaceInfo> FakeHidBus::enumerate() {
     std::vector<HidInterfaceInfo> out;
     out.reserve(entries_.size());
@@ -44,6 +48,13 @@ std::unique_ptr<HidDevice> FakeHidBus::open(const HidInterfaceInfo& info, HidAcc
         return device;
     }
     return nullptr;
+}
+
+bool FakeHidBus::accessDenied(const HidInterfaceInfo& info) {
+    for (const Entry& e : entries_)
+        if (e.info == info)
+            return e.denied;
+    return false;
 }
 
 std::vector<HidInterfaceInfo> FakeHidBus::opened() const {

@@ -109,9 +109,12 @@ public:
     void addInterface(const HidInterfaceInfo& info, bool opens = true);
     // An interface served by `server` (e.g. a VirtualMouse), which must outlive this bus.
     void addInterface(const HidInterfaceInfo& info, HidBus& server);
+    // An interface that is listed but refuses this user: open() fails and accessDenied() says why.
+    void addDeniedInterface(const HidInterfaceInfo& info);
 
     std::vector<HidInterfaceInfo> enumerate() override;
     std::unique_ptr<HidDevice> open(const HidInterfaceInfo& info, HidAccess access) override;
+    bool accessDenied(const HidInterfaceInfo& info) override;
 
     std::vector<HidInterfaceInfo> opened() const; // successful opens, in order
 
@@ -120,6 +123,7 @@ private:
         HidInterfaceInfo info;
         HidBus* server = nullptr;
         bool opens = true;
+        bool denied = false;
     };
     std::vector<Entry> entries_;
     std::vector<HidInterfaceInfo> opened_;

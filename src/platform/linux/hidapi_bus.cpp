@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -175,6 +176,14 @@ std::unique_ptr<HidDevice> HidapiBus::open(const HidInterfaceInfo& info, HidAcce
             accepted = c.inputReportIds;
     }
     return std::make_unique<HidapiDevice>(dev, unnumbered, std::move(accepted));
+}
+
+bool HidapiBus::accessDenied(const HidInterfaceInfo& info) {
+    // access() checks the real user, which is the user here (the program is never set-uid), and honours
+    // the ACL entries the uaccess tag adds.
+    if (::access(info.path.c_str(), R_OK | W_OK) == 0)
+        return false;
+    return errno == EACCES || errno == EPERM;
 }
 
 } // namespace zeb::platform

@@ -27,6 +27,9 @@ public:
 
     std::vector<HidInterfaceInfo> enumerate() override;
     std::unique_ptr<HidDevice> open(const HidInterfaceInfo& info, HidAccess access) override;
+    // The node exists and the kernel refuses this process read and write access to it (hidapi opens
+    // every node for both).
+    bool accessDenied(const HidInterfaceInfo& info) override;
 
 private:
     bool ensureInit();

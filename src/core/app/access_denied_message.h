@@ -1,0 +1,21 @@
+#pragma once
+
+// The message shown at start-up when the mouse is plugged in but this user may not open it (discovery's
+// DeviceLink::accessDenied). Without it the user would only see a driver that does nothing, or be told
+// to plug in a mouse that is plugged in. It names the udev rule and gives the commands that install it.
+
+#include "core/settings/app_state.h"
+
+#include <filesystem>
+#include <string>
+
+namespace zeb {
+
+// `ruleFile` is the shipped copy of the rule (AppPaths::udevRule). English unless `language` is 0.
+std::u16string accessDeniedMessage(Language language, const std::filesystem::path& ruleFile);
+
+// `path` as one shell word: bare when it holds only characters no shell treats specially, otherwise in
+// single quotes (a quote inside written as '\''), so that pasting the command never runs anything else.
+std::string shellQuoted(const std::string& path);
+
+} // namespace zeb

@@ -1,0 +1,56 @@
+#pragma once
+
+// Where the program's files live. A copy whose executable folder holds a config.ini (a build tree, a
+// portable copy) keeps everything beside the executable. An installed copy sits in folders the user
+// cannot write: its config.ini and user macro files live in the user's configuration folder
+// ($XDG_CONFIG_HOME/ZEB_GMouse, by default ~/.config/ZEB_GMouse), seeded on first start from the installed
+// data folder, and the skin is read from the installed data folder.
+//
+// Resolution is a pure function of its inputs (the environment is passed in, not read), so every case
+// can be tried without touching the process. Called once at start-up, before any thread starts.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace zeb {
+
+inline constexpr std::string_view kProgramName = "ZEB_GMouse";
+inline constexpr std::string_view kConfigFileName = "config.ini";
+// The files copied into a new user folder, from the installed data folder.
+inline constexpr std::string_view kSeededFileNames[] = {"config.ini", "Macro_EN.dat", "Macro_CN.dat"};
+// The udev rule that lets the user at the seat open the mouse's hidraw nodes; shipped beside config.ini.
+inline constexpr std::string_view kUdevRuleFileName = "70-zeb-gmouse.rules";
+
+// The environment values the resolution depends on, as the process sees them; empty when unset.
+struct UserEnvironment {
+    std::string xdgConfigHome;
+    std::string home;
+};
+
+struct AppPaths {
+    std::filesystem::path exeDir;   // config.ini, Macro_EN.dat, Macro_CN.dat; the file dialogs start here
+    std::filesystem::path skinsDir; // the skin pictures, INI_EN and INI_CN
+    // True when exeDir is the user's configuration folder, to be created and seeded from dataDir.
+    bool perUser = false;
+    std::filesystem::path dataDir;  // the installed data folder (the files to seed from); empty for a portable copy
+    std::filesystem::path udevRule; // the shipped copy of the udev rule, for messages
+};
+
+// The installed data folder of an executable installed in `executableDir`: <prefix>/share/ZEB_GMouse for
+// <prefix>/bin, following the install layout the build was configured with. Relative to the executable,
+// so an installed tree can be moved (a package, a temporary prefix).
+std::filesystem::path installedDataDirFor(const std::filesystem::path& executableDir);
+
+// Decides the folders. A config.ini beside the executable (a regular file, or a link to one) makes a
+// portable copy. Otherwise the user's folder is $XDG_CONFIG_HOME/ZEB_GMouse when that is an absolute path,
+// else $HOME/.config/ZEB_GMouse when HOME is absolute (relative values are ignored, as the XDG rules
+// say); with neither, the copy stays portable, so a broken environment never writes to a folder that
+// depends on the current directory.
+AppPaths resolveAppPaths(const std::filesystem::path& executableDir, const std::filesystem::path& installedDataDir,
+                         const UserEnvironment& environment);
+
+// XDG_CONFIG_HOME and HOME of this process. Reads the environment: call it before threads start.
+UserEnvironment currentUserEnvironment();
+
+} // namespace zeb

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Installs a build into a temporary prefix and checks the installed tree: the program, its data folder
+# with the skin, the sample files and the udev rule, the menu entry and the icon, and that nothing of the
+# tests, benchmarks or generators came along.
+#   check_layout.sh <cmake> <build dir>
+set -euo pipefail
+cmake=$1
+build=$2
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+
+"$cmake" --install "$build" --prefix "$prefix" >/dev/null
+
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+expect_file() { [ -f "$prefix/$1" ] || fail "missing $1"; }
+
+[ -x "$prefix/bin/ZEB_GMouse" ] || fail "bin/ZEB_GMouse missing or not executable"
+data=share/ZEB_GMouse
+for f in config.ini Macro_EN.dat Macro_CN.dat 70-zeb-gmouse.rules zeb-gmouse.desktop \
+         skins/INI_EN/defMacro.dat skins/INI_CN/defMacro.dat skins/main_mask.jpg; do
+    expect_file "$data/$f"
+done
+# The installed sample files are the shipped ones.
+for f in config.ini Macro_EN.dat Macro_CN.dat; do
+    cmp -s "$prefix/$data/$f" "$(dirname "$0")/../../resources/$f" || fail "$data/$f differs from resources/$f"
+done
+# Every layout file and picture the build drew is installed, and nothing else lands in the skin folder.
+(cd "$build/bin/skins" && find . -type f ! -name .generated | sort) > "$prefix/expected-skin"
+(cd "$prefix/$data/skins" && find . -type f | sort) > "$prefix/installed-skin"
+cmp -s "$prefix/expected-skin" "$prefix/installed-skin" || fail "skin folder differs: $(diff "$prefix/expected-skin" "$prefix/installed-skin" | head -5)"
+[ "$(wc -l < "$prefix/installed-skin")" -gt 10 ] || fail "skin folder nearly empty"
+rm "$prefix/expected-skin" "$prefix/installed-skin"
+
+expect_file lib/udev/rules.d/70-zeb-gmouse.rules
+grep -q 'TAG+="uaccess"' "$prefix/lib/udev/rules.d/70-zeb-gmouse.rules" || fail "rule lacks the uaccess tag"
+grep -q 'MODE="0*666"' "$prefix/lib/udev/rules.d/70-zeb-gmouse.rules" && fail "rule makes the node world-writable"
+expect_file share/applications/zeb-gmouse.desktop
+grep -qx 'Exec=ZEB_GMouse' "$prefix/share/applications/zeb-gmouse.desktop" || fail "desktop entry does not start ZEB_GMouse"
+expect_file share/icons/hicolor/scalable/apps/zeb-gmouse.svg
+for size in 32 48 128 256; do
+    icon=share/icons/hicolor/${size}x${size}/apps/zeb-gmouse.png
+    expect_file "$icon"
+    # PNG signature, then the IHDR width and height as the folder name says.
+    [ "$(od -An -tx1 -j16 -N8 "$prefix/$icon" | tr -d ' \n')" = "$(printf '%08x%08x' "$size" "$size")" ] ||
+        fail "$icon is not ${size}x${size}"
+done
+if command -v desktop-file-validate >/dev/null; then
+    desktop-file-validate "$prefix/share/applications/zeb-gmouse.desktop" || fail "menu entry rejected"
+    desktop-file-validate "$prefix/$data/zeb-gmouse.desktop" || fail "autostart entry rejected"
+fi
+
+# Only the program is an executable of the install, and nothing is installed outside these folders.
+others=$(cd "$prefix" && find . -type f -perm -u+x ! -path ./bin/ZEB_GMouse)
+[ -z "$others" ] || fail "unexpected executables: $others"
+stray=$(cd "$prefix" && find . -mindepth 1 -maxdepth 1 ! -name bin ! -name share ! -name lib)
+[ -z "$stray" ] || fail "unexpected top-level entries: $stray"
+
+[ "$failures" -eq 0 ] || exit 1
+echo "installed layout OK"
