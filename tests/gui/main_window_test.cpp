@@ -108,6 +108,20 @@ TEST_F(MainWindowTest, WithoutTheMouseTheUserIsToldOnceAndTheDriverEnds) {
     }
 }
 
+TEST_F(MainWindowTest, AMouseThisUserMayNotOpenIsExplainedNotAskedFor) {
+    platform::FakeHidBus denied;
+    for (const auto& info : mouse.enumerate())
+        denied.addDeniedInterface(info);
+
+    EXPECT_FALSE(start(denied));
+
+    const auto shown = messages.messages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find(u"70-zeb-gmouse.rules"), std::u16string::npos);
+    EXPECT_EQ(shown[0].find(u"plug-in"), std::u16string::npos);
+    EXPECT_TRUE(dialog->closing());
+}
+
 TEST_F(MainWindowTest, CloseRoutineReleasesAltTellsTheMouseAndRestoresThePointerSpeed) {
     ASSERT_TRUE(startWithMouse());
     bool ended = false;

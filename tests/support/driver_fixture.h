@@ -43,12 +43,14 @@ protected:
 
     // Builds the window on `bus` and runs its start-up; the result of initialise().
     bool start(platform::HidBus& bus) {
-        gui::DriverServices services{bus, ini, pointer, input, shell, priority, messages, keyCapture, {}, {}, {}, {}};
+        gui::DriverServices services{bus,        ini, pointer, input, shell, priority, messages,
+                                     keyCapture, {},  {},      {},    {},    {}};
         services.chooseFile = [this](const FileDialogRequest& request) {
             fileRequests.push_back(request);
             return chosenFile;
         };
         services.openUrl = [this](std::u16string_view address) { openedAddresses.emplace_back(address); };
+        services.udevRule = "/usr/share/ZEB_GMouse/70-zeb-gmouse.rules";
         dialog = std::make_unique<gui::CZEB_GMouseDlg>(state, std::move(services));
         return dialog->initialise();
     }

@@ -1,5 +1,8 @@
 #include "gui/app/zeb_gmouse_app.h"
 
+#include "core/app/app_paths.h"
+#include "platform/linux/user_folder.h"
+
 #include "gui/app/logind_power_watcher.h"
 #include "gui/app/qt_sinks.h"
 #include "gui/app/single_instance.h"
@@ -15,6 +18,7 @@
 
 #include <QApplication>
 
+#include <cstdio>
 #include <memory>
 #include <system_error>
 
@@ -65,8 +69,18 @@ std::filesystem::path currentExecutable() {
 }
 
 CZEB_GMouseApp::CZEB_GMouseApp(const std::filesystem::path& executable) {
-    state_.exeDir = executable.parent_path();
-    state_.skinsDir = state_.exeDir / "skins";
+    const std::filesystem::path folder = executable.parent_path();
+    const AppPaths paths = resolveAppPaths(folder, installedDataDirFor(folder), currentUserEnvironment());
+    if (paths.perUser) {
+        // First start of an installed copy: the user's own config.ini and macro files, from the installed
+        // ones. What cannot be copied reads as empty later, as a missing file always does.
+        const platform::SeedReport seeded = platform::seedUserFolder(paths.exeDir, paths.dataDir, kSeededFileNames);
+        if (!seeded.ok())
+            std::fputs(("ZEB_GMouse: " + seeded.describe()).c_str(), stderr);
+    }
+    state_.exeDir = paths.exeDir;
+    state_.skinsDir = paths.skinsDir;
+    udevRule_ = paths.udevRule;
 }
 
 int CZEB_GMouseApp::InitInstance(const CommandLine& options) {
@@ -97,8 +111,8 @@ int CZEB_GMouseApp::InitInstance(const CommandLine& options) {
     LogindPowerWatcher power;
 
     platform::HidBus& bus = virtualMouse ? static_cast<platform::HidBus&>(*virtualMouse) : *hidapi;
-    DriverServices services{bus,    ini, pointer, input, shell, priority, messages, keyCapture, deviceWatcher.get(),
-                            &power, {},  {}};
+    DriverServices services{bus,    ini, pointer, input,    shell, priority, messages, keyCapture, deviceWatcher.get(),
+                            &power, {},  {},      udevRule_};
     CZEB_GMouseDlg dialog(state_, std::move(services));
     messages.setOwner(&dialog);
     QObject::connect(&instance, &SingleInstance::restoreRequested, &dialog, &CZEB_GMouseDlg::restoreFromOtherStart);

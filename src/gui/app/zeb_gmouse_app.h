@@ -35,6 +35,7 @@ public:
 
 private:
     AppState state_;
+    std::filesystem::path udevRule_; // the shipped rule that gives the user access to the mouse
 };
 
 // The program file of this process.

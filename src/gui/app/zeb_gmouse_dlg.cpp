@@ -1,5 +1,6 @@
 #include "gui/app/zeb_gmouse_dlg.h"
 
+#include "core/app/access_denied_message.h"
 #include "core/device/command_set.h"
 #include "core/ui/hit_test.h"
 #include "core/ui/paint_steps.h"
@@ -158,7 +159,11 @@ bool CZEB_GMouseDlg::initialise() {
     attachMenus();
 
     state_.connected = DiscoverMouse(services_.bus, link_);
-    if (!state_.connected) {
+    if (state_.connected && link_.accessDenied()) {
+        // Plugged in but not ours to open: asking to plug it in would mislead.
+        services_.messages.showMessage(accessDeniedMessage(state_.language, services_.udevRule));
+        closeDriver();
+    } else if (!state_.connected) {
         services_.messages.showMessage(plugInMessage(state_.language));
         closeDriver();
     }

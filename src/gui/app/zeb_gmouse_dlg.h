@@ -77,6 +77,8 @@ struct DriverServices {
     std::function<std::optional<std::filesystem::path>(const FileDialogRequest&)> chooseFile;
     // Opens a checked http(s) address; empty: the desktop's browser.
     std::function<void(std::u16string_view)> openUrl;
+    // The udev rule a user without access to the mouse is told to install.
+    std::filesystem::path udevRule;
 };
 
 // Command of the system-menu entry that opens the about box.
