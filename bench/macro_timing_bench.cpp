@@ -165,6 +165,10 @@ void reportParts(const TimedSynthesizer& timed, const std::vector<zeb::test::Obs
     }
     for (double p : path)
         pathVariation.push_back(p - path[0]);
+    std::vector<double> fromStart;
+    for (std::size_t i = 0; i < programmed.size(); ++i)
+        fromStart.push_back(ms(seen[i].at - timed.sent[0]) - programmed[i]);
+    printSpread("arrival vs programmed, from the first send:", fromStart);
     printSpread("send vs programmed (executor scheduling):", sendDeviation);
     std::printf("  %-44s %+.3f ms\n", "send drift (last 50 vs first 50):", drift(sendDeviation));
     printSpread("XTEST call with flush:", call);
