@@ -174,6 +174,12 @@ void reportParts(const TimedSynthesizer& timed, const std::vector<zeb::test::Obs
     printSpread("XTEST call with flush:", call);
     printSpread("send to observed (X path):", path);
     printSpread("X path minus that of the first event:", pathVariation);
+    // The server's own stamps (whole ms): where they keep the programmed time, a late arrival was made
+    // late after the server produced the event, on the way to the observer.
+    std::vector<double> server;
+    for (std::size_t i = 0; i < programmed.size(); ++i)
+        server.push_back(static_cast<double>(seen[i].serverTime - seen[0].serverTime) - programmed[i]);
+    printSpread("server time stamp vs programmed (1 ms steps):", server);
 }
 
 std::vector<zeb::test::ObservedEvent> playWithExecutor(zeb::test::X11EventObserver& observer,
