@@ -101,8 +101,8 @@ protected:
 
     test::X11EventObserver observer;
     platform::XTestInputSynthesizer xtest;
-    Display* control = nullptr; // the test's own connection, for server settings and rival grabs
-    platform::X11KeyboardGrab grab{{}, 300ms};
+    Display* control = nullptr;             // the test's own connection, for server settings and rival grabs
+    platform::X11KeyboardGrab grab{{}, 1s}; // a rival grab released within it is waited for
     gui::KeyCapture capture{grab};
 
     AppState state;
