@@ -9,6 +9,12 @@
 // p99 and maximum, and the drift (mean deviation of the last 50 events minus that of the first 50).
 // The same sequence is then played by xdotool with its own sleeps, observed the same way.
 //
+// For the executor, the moments each event was handed to the backend (before and after the XTEST call
+// with its flush) are noted too, which splits the deviation in two: the executor's own scheduling (the
+// moment of sending against the programmed time, both counted from the first event) and the X path (from
+// the send to the observer reading the event: XTEST request, the server, the observer's wake-up), whose
+// variation from one event to the next is what reaches the figures.
+//
 // Prints one line per player. Exit status 0 even when xdotool is missing (that line is then skipped).
 
 #include "core/actions/executor_thread.h"
@@ -39,6 +45,35 @@ using namespace std::chrono_literals;
 
 constexpr int kEventsPerPass = 250;
 constexpr int kPasses = 2;
+
+using Clock = std::chrono::steady_clock;
+
+// The backend the executor plays through, noting when each event is handed over and when the call (with
+// its flush to the server) returned. Executor thread only while playing; read after the macro has ended.
+class TimedSynthesizer : public zeb::platform::InputSynthesizer {
+public:
+    explicit TimedSynthesizer(zeb::platform::InputSynthesizer& backend) : backend_(backend) {
+        sent.reserve(kEventsPerPass * kPasses);
+        returned.reserve(kEventsPerPass * kPasses);
+    }
+    bool key(const zeb::platform::KeyStroke& stroke, bool down) override {
+        sent.push_back(Clock::now());
+        const bool ok = backend_.key(stroke, down);
+        returned.push_back(Clock::now());
+        return ok;
+    }
+    bool mouseButton(zeb::platform::MouseButton button, bool down) override {
+        sent.push_back(Clock::now());
+        const bool ok = backend_.mouseButton(button, down);
+        returned.push_back(Clock::now());
+        return ok;
+    }
+
+    std::vector<Clock::time_point> sent, returned;
+
+private:
+    zeb::platform::InputSynthesizer& backend_;
+};
 
 class NoSinks : public zeb::WindowSink, public zeb::PromptBlinkSink {
 public:
@@ -75,6 +110,29 @@ std::vector<double> programmedTimes(const zeb::MacroRecord& macro) {
     return t;
 }
 
+double ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// Median, p99 and maximum of the magnitudes.
+void printSpread(const char* what, std::vector<double> values) {
+    for (double& v : values)
+        v = std::fabs(v);
+    std::sort(values.begin(), values.end());
+    std::printf("  %-44s median %.3f ms, p99 %.3f ms, max %.3f ms\n", what, values[values.size() / 2],
+                values[values.size() * 99 / 100], values.back());
+}
+
+double drift(const std::vector<double>& deviation) {
+    const auto mean = [](auto b, auto e) {
+        double s = 0;
+        for (auto i = b; i != e; ++i)
+            s += *i;
+        return s / static_cast<double>(e - b);
+    };
+    return mean(deviation.end() - 50, deviation.end()) - mean(deviation.begin(), deviation.begin() + 50);
+}
+
 void report(const char* player, const std::vector<zeb::test::ObservedEvent>& seen,
             const std::vector<double>& programmed) {
     if (seen.size() != programmed.size()) {
@@ -83,14 +141,7 @@ void report(const char* player, const std::vector<zeb::test::ObservedEvent>& see
     }
     std::vector<double> deviation;
     for (std::size_t i = 0; i < seen.size(); ++i)
-        deviation.push_back(std::chrono::duration<double, std::milli>(seen[i].at - seen[0].at).count() - programmed[i]);
-    const auto mean = [](auto b, auto e) {
-        double s = 0;
-        for (auto i = b; i != e; ++i)
-            s += *i;
-        return s / static_cast<double>(e - b);
-    };
-    const double drift = mean(deviation.end() - 50, deviation.end()) - mean(deviation.begin(), deviation.begin() + 50);
+        deviation.push_back(ms(seen[i].at - seen[0].at) - programmed[i]);
     std::vector<double> magnitude(deviation.size());
     std::transform(deviation.begin(), deviation.end(), magnitude.begin(), [](double d) { return std::fabs(d); });
     std::sort(magnitude.begin(), magnitude.end());
@@ -98,11 +149,41 @@ void report(const char* player, const std::vector<zeb::test::ObservedEvent>& see
     std::printf("%-8s events %zu over %.0f ms: |deviation| median %.3f ms, p99 %.3f ms, max %.3f ms; drift %+.3f ms "
                 "(last 50 vs first 50), end %+.3f ms\n",
                 player, seen.size(), total, magnitude[magnitude.size() / 2], magnitude[magnitude.size() * 99 / 100],
-                magnitude.back(), drift, deviation.back());
+                magnitude.back(), drift(deviation), deviation.back());
+}
+
+// The executor's share and the X path's share of the deviation.
+void reportParts(const TimedSynthesizer& timed, const std::vector<zeb::test::ObservedEvent>& seen,
+                 const std::vector<double>& programmed) {
+    if (timed.sent.size() != programmed.size() || seen.size() != programmed.size())
+        return;
+    std::vector<double> sendDeviation, call, path, pathVariation;
+    for (std::size_t i = 0; i < programmed.size(); ++i) {
+        sendDeviation.push_back(ms(timed.sent[i] - timed.sent[0]) - programmed[i]);
+        call.push_back(ms(timed.returned[i] - timed.sent[i]));
+        path.push_back(ms(seen[i].at - timed.sent[i]));
+    }
+    for (double p : path)
+        pathVariation.push_back(p - path[0]);
+    std::vector<double> fromStart;
+    for (std::size_t i = 0; i < programmed.size(); ++i)
+        fromStart.push_back(ms(seen[i].at - timed.sent[0]) - programmed[i]);
+    printSpread("arrival vs programmed, from the first send:", fromStart);
+    printSpread("send vs programmed (executor scheduling):", sendDeviation);
+    std::printf("  %-44s %+.3f ms\n", "send drift (last 50 vs first 50):", drift(sendDeviation));
+    printSpread("XTEST call with flush:", call);
+    printSpread("send to observed (X path):", path);
+    printSpread("X path minus that of the first event:", pathVariation);
+    // The server's own stamps (whole ms): where they keep the programmed time, a late arrival was made
+    // late after the server produced the event, on the way to the observer.
+    std::vector<double> server;
+    for (std::size_t i = 0; i < programmed.size(); ++i)
+        server.push_back(static_cast<double>(seen[i].serverTime - seen[0].serverTime) - programmed[i]);
+    printSpread("server time stamp vs programmed (1 ms steps):", server);
 }
 
 std::vector<zeb::test::ObservedEvent> playWithExecutor(zeb::test::X11EventObserver& observer,
-                                                       const zeb::MacroRecord& macro) {
+                                                       const zeb::MacroRecord& macro, TimedSynthesizer& timed) {
     zeb::AppState state;
     NoSinks sinks;
     zeb::platform::PrivateProfile ini;
@@ -113,13 +194,10 @@ std::vector<zeb::test::ObservedEvent> playWithExecutor(zeb::test::X11EventObserv
     zeb::MacroSet macros;
     macros.slots[0] = macro;
     macros.macroCount = 1;
-    zeb::platform::XTestInputSynthesizer xtest;
     zeb::platform::RecordingHostShell shell;
     zeb::platform::LinuxThreadPriority priority;
-    if (!xtest.open())
-        return {};
     state.settings.buttonFunction[6] = zeb::kFirstMacroCode;
-    zeb::ExecutorThread executor(state, macros, link, config, writer, sinks, xtest, shell, priority);
+    zeb::ExecutorThread executor(state, macros, link, config, writer, sinks, timed, shell, priority);
     executor.start();
     state.pressedCode = 0xF6; // as the reader hands a press of button 6 over
     state.executorBusy = true;
@@ -175,7 +253,15 @@ int main() {
     }
     const zeb::MacroRecord macro = makeMacro();
     const std::vector<double> programmed = programmedTimes(macro);
-    report("executor", playWithExecutor(observer, macro), programmed);
+    zeb::platform::XTestInputSynthesizer xtest;
+    if (!xtest.open()) {
+        std::fprintf(stderr, "no XTEST extension\n");
+        return 1;
+    }
+    TimedSynthesizer timed(xtest);
+    const auto seen = playWithExecutor(observer, macro, timed);
+    report("executor", seen, programmed);
+    reportParts(timed, seen, programmed);
     report("xdotool", playWithXdotool(observer, macro), programmed);
     return 0;
 }

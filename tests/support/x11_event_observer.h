@@ -21,6 +21,7 @@ struct ObservedEvent {
     unsigned long keysym = 0; // key events: the keysym of the key's first column
     unsigned button = 0;      // button events: X button number
     std::chrono::steady_clock::time_point at;
+    unsigned long serverTime = 0; // the X server's time stamp of the event, ms
 
     bool operator==(const ObservedEvent& o) const { return type == o.type && keysym == o.keysym && button == o.button; }
 };
@@ -87,9 +88,9 @@ public:
                 XNextEvent(display_, &event);
                 const auto at = std::chrono::steady_clock::now();
                 if (event.type == KeyPress || event.type == KeyRelease)
-                    events.push_back({event.type, XLookupKeysym(&event.xkey, 0), 0, at});
+                    events.push_back({event.type, XLookupKeysym(&event.xkey, 0), 0, at, event.xkey.time});
                 else if (event.type == ButtonPress || event.type == ButtonRelease)
-                    events.push_back({event.type, 0, event.xbutton.button, at});
+                    events.push_back({event.type, 0, event.xbutton.button, at, event.xbutton.time});
             }
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(limit - std::chrono::steady_clock::now());

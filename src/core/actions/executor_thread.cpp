@@ -18,6 +18,9 @@ namespace vk = platform::vk;
 
 constexpr std::int32_t kLastProfile = 5;
 
+// How long before a macro event's deadline the executor stops sleeping and watches the clock.
+constexpr auto kSpunBeforeDeadline = 1ms;
+
 bool isExtendedMacroKey(std::uint8_t key) {
     switch (key) {
     case vk::LWin:
@@ -315,11 +318,21 @@ void ExecutorThread::playMacro(const MacroRecord& macro) {
 bool ExecutorThread::pauseUntil(Clock::time_point deadline) {
     if (stop_.stop_requested())
         return false;
-    if (Clock::now() >= deadline)
-        return true;
-    std::unique_lock lock(pauseMutex_);
-    // Wakes only at the deadline or when the thread is asked to end.
-    return !pauseCv_.wait_until(lock, stop_, deadline, [] { return false; }) && !stop_.stop_requested();
+    // A timed wait wakes up to a millisecond or more late on a busy machine, even at real-time priority;
+    // the last stretch before the deadline is spun (yielding) instead, so that the event leaves on time.
+    const Clock::time_point wake = deadline - kSpunBeforeDeadline;
+    if (Clock::now() < wake) {
+        std::unique_lock lock(pauseMutex_);
+        // Wakes only at that moment or when the thread is asked to end.
+        if (pauseCv_.wait_until(lock, stop_, wake, [] { return false; }) || stop_.stop_requested())
+            return false;
+    }
+    while (Clock::now() < deadline) {
+        if (stop_.stop_requested())
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
 }
 
 } // namespace zeb

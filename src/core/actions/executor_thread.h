@@ -13,10 +13,11 @@
 //   action, anything else does nothing.
 //
 // Macro playback keeps the programmed timing: every event has an absolute deadline on the steady clock
-// (the sum of the pauses before it), so late wake-ups never add up over a macro or its passes. A stop
-// request is looked at after each event's pause and after each pass. When a macro ends, finished or
-// stopped, every key and mouse button it pressed and did not release is released, so nothing stays held
-// on the desktop.
+// (the sum of the pauses before it), so late wake-ups never add up over a macro or its passes. The last
+// millisecond before a deadline is spent watching the clock rather than asleep: a timed wait on a busy
+// machine wakes too late for it. A stop request is looked at after each event's pause and after each
+// pass. When a macro ends, finished or stopped, every key and mouse button it pressed and did not release
+// is released, so nothing stays held on the desktop.
 //
 // Threads: the executor thread alone calls handlePress (tests call it directly, without the thread). It
 // reads the settings as the window thread edits them, writes settings.dpiLevel, ledOverride and, for the

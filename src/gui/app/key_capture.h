@@ -1,0 +1,50 @@
+#pragma once
+
+// The recorder's key capture on the window thread: a KeyboardGrab watched by a socket notifier, whose
+// keystrokes become key messages handed to the receiver (the macro recorder's recordKeyMessage). Every
+// keystroke is delivered on the window thread from its event loop, which keeps running while a recording
+// does; the receiver must not block, since the whole keyboard waits for it.
+//
+// When the keyboard cannot be taken (another program keeps it beyond the grab's retry time, no display),
+// or the connection is lost while capturing, captureFailed is emitted and nothing is captured; the owner
+// tells the user. Destruction gives the keyboard back.
+
+#include "core/app/sinks.h"
+#include "core/macros/macro_recorder.h"
+#include "platform/api/keyboard_grab.h"
+
+#include <QObject>
+#include <QSocketNotifier>
+
+#include <functional>
+
+namespace zeb::gui {
+
+class KeyCapture : public QObject, public KeyCaptureSink {
+    Q_OBJECT
+public:
+    explicit KeyCapture(platform::KeyboardGrab& grab, QObject* parent = nullptr);
+    ~KeyCapture() override;
+    KeyCapture(const KeyCapture&) = delete;
+    KeyCapture& operator=(const KeyCapture&) = delete;
+
+    // Where keystrokes go; set once the recorder exists (it is built with this sink).
+    void deliverTo(std::function<void(const KeyMessage&)> receiver) { receiver_ = std::move(receiver); }
+
+    void startKeyCapture() override;
+    void stopKeyCapture() override;
+    bool capturing() const { return notifier_ != nullptr; }
+
+Q_SIGNALS:
+    void captureFailed(zeb::platform::GrabResult reason);
+
+private:
+    void readKeys();
+    void endCapture();
+
+    platform::KeyboardGrab& grab_;
+    std::function<void(const KeyMessage&)> receiver_;
+    QSocketNotifier* notifier_ = nullptr; // a child of this object while capturing
+};
+
+} // namespace zeb::gui
