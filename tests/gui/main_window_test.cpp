@@ -370,6 +370,19 @@ TEST_F(MainWindowTest, AdvancedPageCarriesTheMacroControlsAndTheirContextMenu) {
     EXPECT_FALSE(controls.exists());
 }
 
+TEST_F(MainWindowTest, ARecordingThatCannotTakeTheKeyboardStopsAndSaysSo) {
+    ASSERT_TRUE(startWithMouse());
+    click(mainCell(10));                      // advanced page
+    click(dialog->layout().advancedCells[4]); // record
+    ASSERT_TRUE(dialog->macros().recorderState.recording);
+
+    dialog->keyCaptureFailed();
+
+    EXPECT_FALSE(dialog->macros().recorderState.recording);
+    ASSERT_EQ(messages.messages().size(), 1u);
+    EXPECT_EQ(messages.messages()[0], gui::keyboardBusyMessage(1));
+}
+
 TEST(CommandLineTest, OnlyTheVirtualMouseOptionsAreUnderstood) {
     const struct {
         QStringList arguments;

@@ -3,9 +3,6 @@
 // to the other clients when the capture stops, when it is destroyed, and when the capturing process dies.
 // A keyboard another client holds is waited for briefly, then reported.
 
-// Qt's keywords would clash with MacroSet::slots.
-#define QT_NO_KEYWORDS
-
 #include <gtest/gtest.h>
 
 #include "core/macros/macro_subsystem.h"

@@ -3,6 +3,7 @@
 #include "core/app/app_paths.h"
 #include "platform/linux/user_folder.h"
 
+#include "gui/app/key_capture.h"
 #include "gui/app/logind_power_watcher.h"
 #include "gui/app/qt_sinks.h"
 #include "gui/app/single_instance.h"
@@ -13,6 +14,7 @@
 #include "platform/linux/linux_host_shell.h"
 #include "platform/linux/linux_thread_priority.h"
 #include "platform/linux/udev_device_watcher.h"
+#include "platform/linux/x11_keyboard_grab.h"
 #include "platform/linux/x11_pointer_settings.h"
 #include "platform/linux/xtest_input_synthesizer.h"
 
@@ -28,14 +30,6 @@ namespace {
 
 // Name of the single-instance lock and socket.
 const QString kInstanceName = QStringLiteral("CZEB_GMouseApp");
-
-// Recording keys for macros needs the desktop's keyboard; until that is available, a recording captures
-// nothing.
-class NoKeyCapture : public KeyCaptureSink {
-public:
-    void startKeyCapture() override {}
-    void stopKeyCapture() override {}
-};
 
 } // namespace
 
@@ -90,7 +84,8 @@ int CZEB_GMouseApp::InitInstance(const CommandLine& options) {
 
     platform::PrivateProfile ini;
     QtMessageSink messages;
-    NoKeyCapture keyCapture;
+    platform::X11KeyboardGrab keyboard;
+    KeyCapture keyCapture(keyboard);
     platform::LinuxThreadPriority priority;
     platform::X11PointerSettings pointer;
     platform::XTestInputSynthesizer input;
@@ -115,6 +110,8 @@ int CZEB_GMouseApp::InitInstance(const CommandLine& options) {
                             &power, {},  {},      udevRule_};
     CZEB_GMouseDlg dialog(state_, std::move(services));
     messages.setOwner(&dialog);
+    keyCapture.deliverTo([&dialog](const KeyMessage& message) { dialog.recordKey(message); });
+    QObject::connect(&keyCapture, &KeyCapture::captureFailed, &dialog, &CZEB_GMouseDlg::keyCaptureFailed);
     QObject::connect(&instance, &SingleInstance::restoreRequested, &dialog, &CZEB_GMouseDlg::restoreFromOtherStart);
 
     std::unique_ptr<VirtualMouseWindow> companion;

@@ -73,6 +73,11 @@ std::u16string plugInMessage(Language language) {
                                : std::u16string(u"请插入【") + u"KT7" + u"】USB鼠标";
 }
 
+std::u16string keyboardBusyMessage(Language language) {
+    return isEnglish(language) ? u"Recording needs the keyboard, but another program holds it. Please try again."
+                               : u"录制需要键盘，但键盘正被其他程序占用，请重试。";
+}
+
 QIcon driverIcon() {
     QIcon icon = QIcon::fromTheme(QStringLiteral("zeb-gmouse"));
     if (!icon.isNull())
@@ -210,6 +215,22 @@ void CZEB_GMouseDlg::SwitchLanguage(Language language) {
     attachMenus();
     applyTitle();
     syncMacroControls(); // the other language's macros, and its font
+}
+
+// --- Recording ---
+
+void CZEB_GMouseDlg::recordKey(const KeyMessage& message) {
+    macros_.recorder.recordKeyMessage(message);
+    syncMacroControls();
+}
+
+void CZEB_GMouseDlg::keyCaptureFailed() {
+    if (macros_.recorderState.recording) {
+        macros_.panel.onAdvancedCell(kRecordCell); // the record cell again: stop
+        syncMacroControls();
+        invalidate(RepaintArea::WholeWindow);
+    }
+    services_.messages.showMessage(keyboardBusyMessage(state_.language));
 }
 
 // --- Ending ---

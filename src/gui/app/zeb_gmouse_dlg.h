@@ -93,6 +93,8 @@ inline constexpr int kTrayExitCommandCn = 32838;
 QString mainWindowTitle(Language language);
 // The message when no mouse is found at start-up.
 std::u16string plugInMessage(Language language);
+// The message when a recording cannot take the keyboard.
+std::u16string keyboardBusyMessage(Language language);
 // The driver's icon.
 QIcon driverIcon();
 
@@ -120,6 +122,11 @@ public:
 
     // Runs `command` of the system menu or the notification-area menu.
     void runCommand(int command);
+
+    // A keystroke of the desktop while a recording runs (the key capture delivers it).
+    void recordKey(const KeyMessage& message);
+    // The keyboard could not be taken for a recording: it stops, and the user is told.
+    void keyCaptureFailed();
 
     // For the tests and the companion window.
     AppState& appState() { return state_; }
