@@ -2,6 +2,8 @@
 // routine, device and power events, the keys the window swallows, the system menu, clicks through to the
 // settings and the header commands, the language switch.
 
+#include "core/macros/macro_file.h"
+#include "core/text/decimal.h"
 #include "core/ui/hit_test.h"
 #include "gui/app/zeb_gmouse_app.h"
 #include "gui/ui/warning_dialog.h"
@@ -343,6 +345,12 @@ TEST_F(MainWindowTest, LanguageSwitchWritesTheChoiceAndChangesTitleMenusAndLayou
     EXPECT_EQ(state.language.load(), 1);
     EXPECT_EQ(configValue(u"Init", u"VER_SEL"), u"1");
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("KT7 GAMING MOUSE"));
+    // Exactly the records of the English menus, nothing left of the Chinese ones.
+    gui::CZebMenu context;
+    gui::CZebMenu tray;
+    gui::AttachMenus(context, tray, 1);
+    EXPECT_EQ(dialog->contextMenu().records(), context.records());
+    EXPECT_EQ(dialog->trayMenu().records(), tray.records());
     EXPECT_EQ(QString::fromStdU16String(dialog->trayMenu().records().back().text), englishTray);
 }
 
@@ -381,6 +389,29 @@ TEST_F(MainWindowTest, ARecordingThatCannotTakeTheKeyboardStopsAndSaysSo) {
     EXPECT_FALSE(dialog->macros().recorderState.recording);
     ASSERT_EQ(messages.messages().size(), 1u);
     EXPECT_EQ(messages.messages()[0], gui::keyboardBusyMessage(1));
+}
+
+TEST_F(MainWindowTest, MacroExportAndImportOfTheAdvancedPageUseTheFileDialog) {
+    ASSERT_TRUE(startWithMouse());
+    click(mainCell(10)); // advanced page
+    const auto& cells = dialog->layout().advancedCells;
+
+    chosenFile = dir / "mine.dat";
+    click(cells[1]); // export
+    ASSERT_EQ(fileRequests.size(), 1u);
+    EXPECT_EQ(fileRequests[0].kind, FileDialogRequest::Kind::Save);
+    EXPECT_EQ(fileRequests[0].filter, kMacroFileFilter);
+    EXPECT_TRUE(fileRequests[0].confirmOverwrite);
+    EXPECT_EQ(fileRequests[0].initialFolder, dir.path());
+    EXPECT_EQ(ini.getString(u"Macros", u"macroNum", u"", 8, dir / "mine.dat"),
+              formatDecimal(dialog->macros().macros.macroCount));
+
+    chosenFile.reset(); // a cancelled import changes nothing
+    const auto count = dialog->macros().macros.macroCount;
+    click(cells[0]);
+    ASSERT_EQ(fileRequests.size(), 2u);
+    EXPECT_EQ(fileRequests[1].kind, FileDialogRequest::Kind::Open);
+    EXPECT_EQ(dialog->macros().macros.macroCount, count);
 }
 
 TEST(CommandLineTest, OnlyTheVirtualMouseOptionsAreUnderstood) {
