@@ -1,6 +1,7 @@
 #include "platform/api/private_profile.h"
 
 #include "platform/linux/ini_document.h"
+#include "platform/linux/unique_fd.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -22,21 +23,7 @@ std::mutex& writeMutex() {
     return m;
 }
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
+using Fd = UniqueFd;
 
 enum class ReadResult { Ok, Missing, Failed };
 

@@ -1,4 +1,5 @@
 #include "platform/linux/user_folder.h"
+#include "platform/linux/unique_fd.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,26 +21,7 @@ std::error_code lastError() {
     return {errno, std::generic_category()};
 }
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    // Closes now, so that a failing close (delayed write errors) is seen.
-    bool close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
+using Fd = UniqueFd;
 
 // mkdir -p, with every folder it makes private to the user. True when `folder` was made now.
 bool makeFolders(const fs::path& folder, SeedReport& report) {
