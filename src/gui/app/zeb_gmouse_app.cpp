@@ -111,7 +111,10 @@ int CZEB_GMouseApp::InitInstance(const CommandLine& options) {
     CZEB_GMouseDlg dialog(state_, std::move(services));
     messages.setOwner(&dialog);
     keyCapture.deliverTo([&dialog](const KeyMessage& message) { dialog.recordKey(message); });
-    QObject::connect(&keyCapture, &KeyCapture::captureFailed, &dialog, &CZEB_GMouseDlg::keyCaptureFailed);
+    // Queued: a refused grab is reported from inside the start of the recording, which must finish first.
+    QObject::connect(&keyCapture, &KeyCapture::captureFailed, &dialog, [&dialog] {
+        QMetaObject::invokeMethod(&dialog, &CZEB_GMouseDlg::keyCaptureFailed, Qt::QueuedConnection);
+    });
     QObject::connect(&instance, &SingleInstance::restoreRequested, &dialog, &CZEB_GMouseDlg::restoreFromOtherStart);
 
     std::unique_ptr<VirtualMouseWindow> companion;

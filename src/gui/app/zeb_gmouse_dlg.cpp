@@ -4,17 +4,17 @@
 #include "core/device/command_set.h"
 #include "core/ui/hit_test.h"
 #include "core/ui/paint_steps.h"
+#include "gui/app/file_dialog.h"
+#include "gui/app/main_window_texts.h"
 #include "gui/ui/warning_dialog.h"
 #include "platform/api/virtual_keys.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QUrl>
 #include <QWindow>
 
@@ -44,18 +44,6 @@ Point toPoint(const QPointF& p) {
     return {static_cast<std::int32_t>(p.x()), static_cast<std::int32_t>(p.y())};
 }
 
-// "Name(*.ext)|*.ext||" becomes Qt's "Name(*.ext) (*.ext)" lines.
-QString qtFileFilter(std::u16string_view filter) {
-    const QStringList parts = toQString(filter).split(u'|');
-    QStringList lines;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        if (parts[i].isEmpty())
-            break;
-        lines << QStringLiteral("%1 (%2)").arg(parts[i], QString(parts[i + 1]).replace(u';', u' '));
-    }
-    return lines.join(QStringLiteral(";;"));
-}
-
 bool samePathIgnoringCase(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
@@ -63,42 +51,6 @@ bool samePathIgnoringCase(const std::string& a, const std::string& b) {
 }
 
 } // namespace
-
-QString mainWindowTitle(Language language) {
-    return isEnglish(language) ? QStringLiteral("KT7 GAMING MOUSE") : QStringLiteral("KT7宏编程电竞鼠标");
-}
-
-std::u16string plugInMessage(Language language) {
-    return isEnglish(language) ? std::u16string(u"Please plug-in【") + u"KT7" + u"】USB Mouse"
-                               : std::u16string(u"请插入【") + u"KT7" + u"】USB鼠标";
-}
-
-std::u16string keyboardBusyMessage(Language language) {
-    return isEnglish(language) ? u"Recording needs the keyboard, but another program holds it. Please try again."
-                               : u"录制需要键盘，但键盘正被其他程序占用，请重试。";
-}
-
-QIcon driverIcon() {
-    QIcon icon = QIcon::fromTheme(QStringLiteral("zeb-gmouse"));
-    if (!icon.isNull())
-        return icon;
-    // Drawn here when no icon is installed: a mouse outline with its wheel, in the skin's teal.
-    QPixmap pixmap(64, 64);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath body;
-    body.addRoundedRect(QRectF(14, 4, 36, 56), 18, 18);
-    p.fillPath(body, QColor(0, 120, 153));
-    p.setPen(QPen(Qt::white, 3));
-    p.drawPath(body);
-    p.drawLine(QPointF(32, 6), QPointF(32, 26));
-    p.drawLine(QPointF(15, 26), QPointF(49, 26));
-    p.setBrush(Qt::white);
-    p.drawRoundedRect(QRectF(29, 11, 6, 10), 3, 3);
-    p.end();
-    return QIcon(pixmap);
-}
 
 CZEB_GMouseDlg::CZEB_GMouseDlg(AppState& state, DriverServices services, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), state_(state), services_(std::move(services)),
@@ -475,19 +427,7 @@ void CZEB_GMouseDlg::openWebPage(std::u16string_view address) {
 std::optional<std::filesystem::path> CZEB_GMouseDlg::askFile(const FileDialogRequest& request) {
     if (services_.chooseFile)
         return services_.chooseFile(request);
-    QFileDialog dialog(this);
-    dialog.setAcceptMode(request.kind == FileDialogRequest::Kind::Save ? QFileDialog::AcceptSave
-                                                                       : QFileDialog::AcceptOpen);
-    dialog.setFileMode(request.kind == FileDialogRequest::Kind::Save ? QFileDialog::AnyFile
-                                                                     : QFileDialog::ExistingFile);
-    dialog.setNameFilter(qtFileFilter(request.filter));
-    dialog.setDirectory(QString::fromStdString(request.initialFolder.string()));
-    if (!request.defaultExtension.empty())
-        dialog.setDefaultSuffix(toQString(request.defaultExtension));
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
-    return std::filesystem::path(dialog.selectedFiles().front().toStdString());
+    return runFileDialog(this, request);
 }
 
 int CZEB_GMouseDlg::askLeftButtonWarning(Point origin) {

@@ -29,6 +29,7 @@
 #include "core/ui/main_window_actions.h"
 #include "core/ui/main_window_controller.h"
 #include "core/ui/main_window_state.h"
+#include "gui/app/main_window_texts.h"
 #include "gui/app/notification_area.h"
 #include "gui/macros/macro_controls.h"
 #include "gui/skin/skin_image.h"
@@ -88,15 +89,6 @@ inline constexpr int kTrayExitCommand = 32800;
 inline constexpr int kTrayShowCommand = 32801;
 inline constexpr int kTrayShowCommandCn = 32837;
 inline constexpr int kTrayExitCommandCn = 32838;
-
-// The window's title in `language`; also the icon's tip.
-QString mainWindowTitle(Language language);
-// The message when no mouse is found at start-up.
-std::u16string plugInMessage(Language language);
-// The message when a recording cannot take the keyboard.
-std::u16string keyboardBusyMessage(Language language);
-// The driver's icon.
-QIcon driverIcon();
 
 class CZEB_GMouseDlg : public QWidget,
                        public MainWindowActions,
