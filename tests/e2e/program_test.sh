@@ -49,6 +49,39 @@ grep -q '^07 11 ' "$work/reports.log" || fail "no wheel-switch report"
 grep -q '^07 12 ' "$work/reports.log" || fail "no fire-time report"
 grep -q '^\[Config6\]' "$work/config.ini" || fail "the profile was not saved as Config6"
 
+echo "--- a function chosen in the pop-up reaches the mouse with Apply"
+# Centre of main cell $1 of the English layout, in the window (which sits at the screen's origin).
+cell_centre() {
+    iconv -f UTF-16LE -t UTF-8 "$work/skins/INI_EN/skin_main_en.ini" | tr -d '\r' |
+        awk -F'[=,]' -v n="$1" '$1 == n && NF >= 6 { print int($3 + $5 / 2), int($4 + $6 / 2); exit }'
+}
+main_window=$(xdotool search --onlyvisible --name '^KT7 GAMING MOUSE$' | head -n 1)
+eval "$(xdotool getwindowgeometry --shell "$main_window")"
+origin_x=$X origin_y=$Y
+click_at() {
+    xdotool mousemove $(( origin_x + $1 )) $(( origin_y + $2 ))
+    sleep 0.2
+    xdotool click 1
+    sleep 0.3
+}
+read -r fx fy < <(cell_centre 26) # function cell of button 2
+click_at "$fx" "$fy"
+popup=$(wait_for_window '^MainMenuDlg$' | head -n 1) || fail "no function pop-up"
+eval "$(xdotool getwindowgeometry --shell "$popup")"
+row_height=$(( (HEIGHT - 1) / 10 ))
+# Row 4 of the pop-up: function 4, which the mouse performs itself.
+xdotool mousemove $(( X + WIDTH / 2 )) $(( Y + 3 * row_height + row_height / 2 ))
+sleep 0.2
+xdotool click 1
+sleep 0.3
+xdotool search --onlyvisible --name '^MainMenuDlg$' >/dev/null 2>&1 && fail "the pop-up stayed open"
+lines_before=$(wc -l < "$work/reports.log")
+read -r ax ay < <(cell_centre 3) # apply
+click_at "$ax" "$ay"
+for _ in $(seq 50); do [ "$(wc -l < "$work/reports.log")" -gt "$lines_before" ] && break; sleep 0.1; done
+tail -n +"$(( lines_before + 1 ))" "$work/reports.log" | grep -q '^07 10 02 04 ' ||
+    fail "Apply did not send button 2's new function: $(tail -n +"$(( lines_before + 1 ))" "$work/reports.log" | head -n 3)"
+
 echo "--- a second start ends at once and opens no window"
 timeout 10 "$work/ZEB_GMouse" --virtual-mouse || fail "the second start did not end by itself (status $?)"
 [ "$(xdotool search --name '^KT7 GAMING MOUSE$' | wc -l)" -eq 1 ] || fail "more than one main window"
