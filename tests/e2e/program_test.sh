@@ -73,7 +73,7 @@ row_height=$(( (HEIGHT - 1) / 10 ))
 xdotool mousemove $(( X + WIDTH / 2 )) $(( Y + 3 * row_height + row_height / 2 ))
 sleep 0.2
 xdotool click 1
-sleep 0.3
+for _ in $(seq 50); do xdotool search --onlyvisible --name '^MainMenuDlg$' >/dev/null 2>&1 || break; sleep 0.1; done
 xdotool search --onlyvisible --name '^MainMenuDlg$' >/dev/null 2>&1 && fail "the pop-up stayed open"
 lines_before=$(wc -l < "$work/reports.log")
 read -r ax ay < <(cell_centre 3) # apply
