@@ -305,11 +305,14 @@ TEST_F(ExecutorTest, StopRequestTakesEffectAfterTheCurrentPauseAndReleasesWhatIs
                           50)});
     assign(41);
     state.stopRequest = true; // as a second press during the first event would set it
+    // The pause runs to an absolute deadline counted from the macro's start, which comes just before the
+    // first event is recorded: measure from a moment before the press.
+    const auto start = std::chrono::steady_clock::now();
     press();
     const std::vector<SynthesizedEvent> events = input.events();
     EXPECT_EVENTS(events, (std::vector<SynthesizedEvent>{keyDown(vk::LShift, 0x2A), keyUp(vk::LShift, 0x2A)}));
     if (events.size() == 2) {
-        EXPECT_GE(events[1].at - events[0].at, 30ms) << "the event's pause is waited before stopping";
+        EXPECT_GE(events[1].at - start, 30ms) << "the event's pause is waited before stopping";
     }
 }
 
