@@ -10,6 +10,7 @@
 #include "platform/api/virtual_keys.h"
 #include "support/driver_fixture.h"
 #include "support/menu_user.h"
+#include "support/when_shown.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -256,11 +257,9 @@ TEST_F(MainWindowTest, SystemMenuOpensOnAltSpaceAndOnARightClickWhereNoCellIs) {
 TEST_F(MainWindowTest, SystemMenuCommandsMinimiseAndOpenTheAboutBox) {
     ASSERT_TRUE(startWithMouse());
     QString aboutTitle;
-    QTimer::singleShot(0, [&] {
-        if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-            aboutTitle = box->windowTitle();
-            box->accept();
-        }
+    whenShown<gui::CAboutDlg>([&](gui::CAboutDlg* box) {
+        aboutTitle = box->windowTitle();
+        box->accept();
     });
     dialog->runCommand(gui::kAboutCommand);
     EXPECT_EQ(aboutTitle, QStringLiteral("About ZEB_GMouse"));
