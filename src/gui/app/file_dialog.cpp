@@ -1,17 +1,11 @@
 #include "gui/app/file_dialog.h"
 
+#include "gui/qt_text.h"
+
 #include <QFileDialog>
 #include <QStringList>
 
 namespace zeb::gui {
-
-namespace {
-
-QString toQString(std::u16string_view text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-} // namespace
 
 // "Name(*.ext)|*.ext||" becomes Qt's "Name(*.ext) (*.ext)" lines.
 QString qtFileFilter(std::u16string_view filter) {

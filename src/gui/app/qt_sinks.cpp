@@ -1,5 +1,7 @@
 #include "gui/app/qt_sinks.h"
 
+#include "gui/qt_text.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -12,8 +14,7 @@ QString programName() {
 }
 
 void QtMessageSink::showMessage(std::u16string_view text) {
-    QMessageBox box(QMessageBox::NoIcon, programName(),
-                    QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())), QMessageBox::Ok, owner_);
+    QMessageBox box(QMessageBox::NoIcon, programName(), toQString(text), QMessageBox::Ok, owner_);
     box.exec();
 }
 

@@ -6,6 +6,7 @@
 #include "core/ui/paint_steps.h"
 #include "gui/app/file_dialog.h"
 #include "gui/app/main_window_texts.h"
+#include "gui/qt_text.h"
 #include "gui/ui/warning_dialog.h"
 #include "platform/api/virtual_keys.h"
 
@@ -35,10 +36,6 @@ constexpr int kAltReleases = 7;
 constexpr std::chrono::milliseconds kSettleBeforeFirstWrite{5};
 // Pointer speed the close routine leaves the desktop with.
 constexpr int kPointerSpeedAtExit = 10;
-
-QString toQString(std::u16string_view text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 Point toPoint(const QPointF& p) {
     return {static_cast<std::int32_t>(p.x()), static_cast<std::int32_t>(p.y())};

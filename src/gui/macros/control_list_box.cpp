@@ -7,10 +7,6 @@
 
 namespace zeb::gui {
 
-QString toQString(const std::u16string& text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 namespace {
 
 // Gives every row the list's row height, so that the height is known before the first row exists and a

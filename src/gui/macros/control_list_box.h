@@ -6,6 +6,8 @@
 // context menu), a click below the last row keeps the selection, and Ctrl never deselects, so the widget
 // always agrees with the one selected row of the view model. Window thread only.
 
+#include "gui/qt_text.h"
+
 #include <QListWidget>
 
 #include <string>
@@ -51,7 +53,5 @@ private:
     class Guard;
     int settingFromModel_ = 0;
 };
-
-QString toQString(const std::u16string& text);
 
 } // namespace zeb::gui

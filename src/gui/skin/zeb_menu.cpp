@@ -1,5 +1,7 @@
 #include "gui/skin/zeb_menu.h"
 
+#include "gui/qt_text.h"
+
 #include <QPainter>
 #include <QStyleOptionMenuItem>
 
@@ -9,10 +11,6 @@ namespace {
 
 QColor toQColor(Rgb c) {
     return QColor(c.r, c.g, c.b);
-}
-
-QString toQString(const std::u16string& text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 } // namespace

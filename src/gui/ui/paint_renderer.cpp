@@ -1,5 +1,7 @@
 #include "gui/ui/paint_renderer.h"
 
+#include "gui/qt_text.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -67,7 +69,7 @@ void executeSteps(QImage& surface, std::span<const PaintStep> steps,
         const QFont& font = text.font == TextFont::English ? english : chinese;
         painter.setFont(font);
         painter.setPen(QColor(text.colour.r, text.colour.g, text.colour.b));
-        const QString s = QString::fromUtf16(text.text.data(), static_cast<qsizetype>(text.text.size()));
+        const QString s = toQString(text.text);
         const QFontMetrics metrics(font);
         const Point origin = textOrigin(text, metrics.horizontalAdvance(s), metrics.height());
         painter.drawText(QPoint(origin.x, origin.y + metrics.ascent()), s);
