@@ -46,6 +46,17 @@ protected:
         QTest::mouseRelease(dialog.get(), Qt::LeftButton, Qt::NoModifier, at);
     }
     const LayoutCell& mainCell(int i) const { return dialog->layout().mainCells[static_cast<std::size_t>(i)]; }
+    // A spot inside the window's outline where no cell of any page is.
+    QPoint spotWithoutCell() const {
+        for (int y = 0; y < dialog->height(); y += 4)
+            for (int x = 0; x < dialog->width(); x += 4)
+                if (dialog->mask().contains(QPoint(x, y)) &&
+                    HitTest(dialog->layout().mainCells, kMainHitLast, {x, y}) == kNoCell &&
+                    HitTest(dialog->layout().lightingCells, kLightingHitLast, {x, y}) == kNoCell &&
+                    HitTest(dialog->layout().advancedCells, kAdvancedHitLast, {x, y}) == kNoCell)
+                    return {x, y};
+        return {};
+    }
     std::u16string configValue(std::u16string_view section, std::u16string_view key) {
         return ini.getString(section, key, u"", 64, dir / "config.ini");
     }
@@ -233,17 +244,7 @@ TEST_F(MainWindowTest, SystemMenuOpensOnAltSpaceAndOnARightClickWhereNoCellIs) {
     QTest::mouseClick(dialog.get(), Qt::RightButton, Qt::NoModifier, centreOf(mainCell(3)));
     EXPECT_FALSE(menu.isVisible()); // a cell: no menu
 
-    // A spot of the window where no cell is: the mouse picture's background between the two panels.
-    QPoint empty;
-    for (int y = 0; y < dialog->height() && empty.isNull(); y += 4)
-        for (int x = 0; x < dialog->width(); x += 4)
-            if (dialog->mask().contains(QPoint(x, y)) &&
-                HitTest(dialog->layout().mainCells, kMainHitLast, {x, y}) == kNoCell &&
-                HitTest(dialog->layout().lightingCells, kLightingHitLast, {x, y}) == kNoCell &&
-                HitTest(dialog->layout().advancedCells, kAdvancedHitLast, {x, y}) == kNoCell) {
-                empty = QPoint(x, y);
-                break;
-            }
+    const QPoint empty = spotWithoutCell();
     ASSERT_FALSE(empty.isNull());
     QTest::mouseClick(dialog.get(), Qt::RightButton, Qt::NoModifier, empty);
     EXPECT_TRUE(menu.isVisible());
@@ -252,6 +253,25 @@ TEST_F(MainWindowTest, SystemMenuOpensOnAltSpaceAndOnARightClickWhereNoCellIs) {
     QTest::keyClick(dialog.get(), Qt::Key_Space, Qt::AltModifier);
     EXPECT_TRUE(menu.isVisible());
     menu.hide();
+}
+
+TEST_F(MainWindowTest, DraggingASpotWithoutACellMovesTheWindow) {
+    ASSERT_TRUE(startWithMouse());
+    const QPoint grip = spotWithoutCell();
+    ASSERT_FALSE(grip.isNull());
+    const QPoint before = dialog->pos();
+
+    // The offscreen platform cannot move windows itself, so the window follows the pointer on its own.
+    QTest::mouseMove(dialog.get(), grip);
+    QTest::mousePress(dialog.get(), Qt::LeftButton, Qt::NoModifier, grip);
+    QTest::mouseMove(dialog.get(), grip + QPoint(30, 20));
+    QTest::mouseRelease(dialog.get(), Qt::LeftButton, Qt::NoModifier, grip + QPoint(30, 20));
+    EXPECT_EQ(dialog->pos(), before + QPoint(30, 20));
+
+    // The drag has ended: moves hover again and leave the window where it is.
+    QTest::mouseMove(dialog.get(), centreOf(mainCell(3)));
+    EXPECT_EQ(dialog->pos(), before + QPoint(30, 20));
+    EXPECT_EQ(dialog->windowState().hoverMain, 3);
 }
 
 TEST_F(MainWindowTest, SystemMenuCommandsMinimiseAndOpenTheAboutBox) {
