@@ -15,6 +15,7 @@
 #include <QDesktopServices>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QUrl>
 #include <QWindow>
@@ -285,7 +286,8 @@ QImage CZEB_GMouseDlg::renderPicture() {
     return renderer_.render(composeMainWindow(input), shape_.size);
 }
 
-void CZEB_GMouseDlg::paintEvent(QPaintEvent*) {
+void CZEB_GMouseDlg::paintEvent(QPaintEvent* event) {
+    pendingRepaint_ -= event->region(); // painted now, whoever asked: updateNow has nothing left to do there
     if (takeMenuCloseRequest(window_))
         closeFunctionPopup();
     const QImage picture = renderPicture();
