@@ -70,6 +70,8 @@ CZEB_GMouseDlg::CZEB_GMouseDlg(AppState& state, DriverServices services, QWidget
 
     QAction* minimize = systemMenu_.addAction(QStringLiteral("Minimize"));
     minimize->setData(kMinimizeCommand);
+    exitAction_ = systemMenu_.addAction(exitDriverText(state_.language));
+    exitAction_->setData(kCloseCommand);
     systemMenu_.addSeparator();
     QAction* about = systemMenu_.addAction(QStringLiteral("&About ZEB_GMouse..."));
     about->setData(kAboutCommand);
@@ -152,6 +154,7 @@ void CZEB_GMouseDlg::attachMenus() {
 
 void CZEB_GMouseDlg::applyTitle() {
     setWindowTitle(mainWindowTitle(state_.language));
+    exitAction_->setText(exitDriverText(state_.language));
 }
 
 void CZEB_GMouseDlg::SwitchLanguage(Language language) {
@@ -186,6 +189,8 @@ void CZEB_GMouseDlg::keyCaptureFailed() {
 // --- Ending ---
 
 void CZEB_GMouseDlg::closeDriver() {
+    if (closing_)
+        return; // already ending: the mouse has been told once
     for (int i = 0; i < kAltReleases; ++i)
         services_.input.key({platform::vk::Menu, 0, false}, false);
     tray_.RemoveTrayIcon();
@@ -256,6 +261,7 @@ void CZEB_GMouseDlg::runCommand(int command) {
     case kTrayShowCommandCn:
         tray_.ShowFromTray();
         break;
+    case kCloseCommand:
     case kTrayExitCommand:
     case kTrayExitCommandCn:
         closeDriver();

@@ -84,6 +84,9 @@ struct DriverServices {
 
 // Command of the system-menu entry that opens the about box.
 inline constexpr int kAboutCommand = 16;
+// Command of the system-menu entry that ends the driver through the close routine (the window system's
+// close command), so the driver can be ended from its own window where no notification area shows it.
+inline constexpr int kCloseCommand = 0xF060;
 // Commands of the notification-area menu, English and Chinese.
 inline constexpr int kTrayExitCommand = 32800;
 inline constexpr int kTrayShowCommand = 32801;
@@ -181,7 +184,7 @@ private:
     // The macro controls show what the core changed in their view (cheap when nothing changed).
     void syncMacroControls();
     void attachMenus();
-    void applyTitle();
+    void applyTitle(); // and the system menu's Exit entry
     void openSystemMenu(QPoint screenPos);
     // Ends the program: hides the window and quits the event loop once it runs.
     void endProgram();
@@ -210,6 +213,7 @@ private:
     CZebMenu trayMenu_;
     NotificationArea tray_;
     QMenu systemMenu_;
+    QAction* exitAction_ = nullptr; // in systemMenu_; its text follows the language
     QPointer<CMenuDlg> popup_;                     // the open function pop-up; a child window of this one
     std::unique_ptr<MacroControls> macroControls_; // made at start-up; its windows exist on the advanced page
 
