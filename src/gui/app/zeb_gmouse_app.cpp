@@ -7,6 +7,7 @@
 #include "gui/app/logind_power_watcher.h"
 #include "gui/app/qt_sinks.h"
 #include "gui/app/single_instance.h"
+#include "gui/app/termination_signals.h"
 #include "gui/app/virtual_mouse_window.h"
 #include "gui/app/zeb_gmouse_dlg.h"
 #include "platform/fake/virtual_mouse.h"
@@ -116,6 +117,11 @@ int CZEB_GMouseApp::InitInstance(const CommandLine& options) {
         QMetaObject::invokeMethod(&dialog, &CZEB_GMouseDlg::keyCaptureFailed, Qt::QueuedConnection);
     });
     QObject::connect(&instance, &SingleInstance::restoreRequested, &dialog, &CZEB_GMouseDlg::restoreFromOtherStart);
+    // Logout, kill and Ctrl+C end the driver as its Exit does; the process then ends with status 0.
+    TerminationSignals termination([&dialog](int) {
+        dialog.closeDriver();
+        rejectOpenDialogs();
+    });
 
     std::unique_ptr<VirtualMouseWindow> companion;
     if (virtualMouse) {
@@ -128,7 +134,9 @@ int CZEB_GMouseApp::InitInstance(const CommandLine& options) {
         companion->show();
         companion->move(dialog.frameGeometry().right() + 16, dialog.y());
     }
-    QApplication::exec();
+    // A signal may have ended the driver inside a start-up message's own loop: then there is nothing left to run.
+    if (!dialog.closing())
+        QApplication::exec();
     return 0;
 }
 
