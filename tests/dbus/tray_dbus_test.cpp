@@ -50,9 +50,8 @@ public:
 
     // The items the watcher lists now: the service names the items registered with.
     QStringList items() {
-        QDBusMessage get = QDBusMessage::createMethodCall(kWatcherService, kWatcherPath,
-                                                          QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                          QStringLiteral("Get"));
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            kWatcherService, kWatcherPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
         get << kWatcherService << QStringLiteral("RegisteredStatusNotifierItems");
         const QDBusReply<QDBusVariant> reply = bus_.call(get);
         return reply.isValid() ? reply.value().variant().toStringList() : QStringList();
@@ -79,9 +78,8 @@ protected:
         ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "no session bus (run under dbus-run-session)";
         watcher_.start(QStringLiteral("status-notifier-watcher"), {});
         ASSERT_TRUE(watcher_.waitForStarted(3000));
-        ASSERT_TRUE(waitFor([] {
-            return QDBusConnection::sessionBus().interface()->isServiceRegistered(kWatcherService).value();
-        }));
+        ASSERT_TRUE(waitFor(
+            [] { return QDBusConnection::sessionBus().interface()->isServiceRegistered(kWatcherService).value(); }));
         host_ = std::make_unique<StandInHost>();
         // The watcher owns its name a moment before it answers on it.
         ASSERT_TRUE(waitFor([&] { return host_->registerWithWatcher(); }));

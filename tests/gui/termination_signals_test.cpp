@@ -39,7 +39,7 @@ TEST_P(TerminationSignalsTest, ArrivesOnTheWindowThreadWhicheverThreadTheKernelI
     });
     ASSERT_TRUE(termination.installed());
 
-    std::raise(GetParam());                                // on this thread
+    std::raise(GetParam());                             // on this thread
     std::thread([] { std::raise(GetParam()); }).join(); // on a worker thread, as a reader or executor
     ASSERT_TRUE(processUntil([&] { return received.size() == 2; }));
     EXPECT_EQ(received, (std::vector<int>{GetParam(), GetParam()}));

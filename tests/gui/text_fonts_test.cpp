@@ -69,7 +69,8 @@ TEST(TextFonts, EveryEnglishTextOfTheSampleSkinFitsItsCell) {
                 continue;
             ++texts;
             const QString text = QString::fromStdU16String(cell.text);
-            EXPECT_LE(metrics.horizontalAdvance(text), cell.width) << table << " cell " << i << ": " << text.toStdString();
+            EXPECT_LE(metrics.horizontalAdvance(text), cell.width)
+                << table << " cell " << i << ": " << text.toStdString();
         }
     };
     check(skin.layout.mainCells, "main");
