@@ -11,6 +11,7 @@ ZEB_PACKAGES=(
     qt6-base-dev libgl-dev xvfb xauth fonts-wqy-microhei trayer xdotool
     dpkg-dev desktop-file-utils
     haskell-status-notifier-item-utils
+    weston xwayland qt6-wayland
 )
 
 zeb_install_deps() {

@@ -1,6 +1,7 @@
 #include "gui/app/zeb_gmouse_app.h"
 
 #include "core/app/app_paths.h"
+#include "core/app/desktop_session.h"
 #include "platform/linux/user_folder.h"
 
 #include "gui/app/key_capture.h"
@@ -15,6 +16,7 @@
 #include "platform/linux/linux_host_shell.h"
 #include "platform/linux/linux_thread_priority.h"
 #include "platform/linux/udev_device_watcher.h"
+#include "platform/linux/uinput_input_synthesizer.h"
 #include "platform/linux/x11_keyboard_grab.h"
 #include "platform/linux/x11_pointer_settings.h"
 #include "platform/linux/xtest_input_synthesizer.h"
@@ -89,7 +91,14 @@ int CZEB_GMouseApp::InitInstance(const CommandLine& options) {
     KeyCapture keyCapture(keyboard);
     platform::LinuxThreadPriority priority;
     platform::X11PointerSettings pointer;
-    platform::XTestInputSynthesizer input;
+    // X11: XTEST. Wayland: uinput, whose keys reach every window; XTEST where it cannot be had.
+    const InputBackendChoice inputChoice =
+        chooseInputBackend(detectSession(currentSessionEnvironment()),
+                           {[](std::string* why) -> std::unique_ptr<platform::InputSynthesizer> {
+                                return platform::UinputInputSynthesizer::create("/dev/uinput", why);
+                            },
+                            [] { return std::make_unique<platform::XTestInputSynthesizer>(); }});
+    platform::InputSynthesizer& input = *inputChoice.synthesizer;
     platform::LinuxHostShell shell;
 
     std::unique_ptr<platform::VirtualMouse> virtualMouse;
@@ -134,7 +143,9 @@ int CZEB_GMouseApp::InitInstance(const CommandLine& options) {
         companion->show();
         companion->move(dialog.frameGeometry().right() + 16, dialog.y());
     }
-    // A signal may have ended the driver inside a start-up message's own loop: then there is nothing left to run.
+    if (!dialog.closing() && !inputChoice.uinputFailure.empty())
+        messages.showMessage(uinputFallbackMessage(state_.language, inputChoice.uinputFailure, udevRule_));
+    // A signal may have ended the driver inside that message's own loop: then there is nothing left to run.
     if (!dialog.closing())
         QApplication::exec();
     return 0;
