@@ -28,6 +28,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -77,19 +78,18 @@ public:
         events_.push_back(e);
         cv_.notify_all();
     }
-    // The first event of `change` still queued (those before it are dropped); none after `timeout`.
-    std::optional<platform::DeviceEvent> next(platform::DeviceChange change, std::chrono::milliseconds timeout) {
+    // Whether `event` has come, waiting up to `timeout` for it.
+    bool seen(const platform::DeviceEvent& event, std::chrono::milliseconds timeout) {
         std::unique_lock lock(mutex_);
-        std::optional<platform::DeviceEvent> found;
-        cv_.wait_for(lock, timeout, [&] {
-            while (!events_.empty() && !found) {
-                if (events_.front().change == change)
-                    found = events_.front();
-                events_.pop_front();
-            }
-            return found.has_value();
-        });
-        return found;
+        return cv_.wait_for(lock, timeout,
+                            [&] { return std::find(events_.begin(), events_.end(), event) != events_.end(); });
+    }
+    std::string describe() {
+        std::scoped_lock lock(mutex_);
+        std::string s;
+        for (const platform::DeviceEvent& e : events_)
+            s += (e.change == platform::DeviceChange::Arrival ? "+" : "-") + e.path + " ";
+        return s;
     }
 
 private:
@@ -110,7 +110,7 @@ protected:
     void plug(UhidMouse::Layout layout) {
         std::string why;
         ASSERT_TRUE(mouse.plug(layout, &why)) << why;
-        ASSERT_TRUE(eventually([&] { return mouseInterfaces(bus).size() == 2; })) << "no hidraw node appeared";
+        ASSERT_TRUE(eventually([&] { return mouseInterfaces(bus).size() == 3; })) << "no hidraw node appeared";
     }
 
     template <typename Change> void writeProfile(Change change) {
@@ -135,18 +135,21 @@ protected:
 TEST_F(KernelPathTest, DiscoveryFindsBothCollectionsOnOneNodeAndOnTwo) {
     const platform::HidCaps input{kInputUsagePage, kVendorUsage, 8, 0, 0};
     const platform::HidCaps feature{kFeatureUsagePage, kVendorUsage, 0, 0, 8};
+    const platform::HidCaps ordinary{0x0001, 0x0002, 5, 0, 0}; // report-ID byte 0 counted, as on Windows
     for (UhidMouse::Layout layout : {UhidMouse::Layout::SharedNode, UhidMouse::Layout::SeparateNodes}) {
         const bool shared = layout == UhidMouse::Layout::SharedNode;
         SCOPED_TRACE(shared ? "one node" : "two nodes");
         plug(layout);
         const std::vector<HidInterfaceInfo> found = mouseInterfaces(bus);
-        ASSERT_EQ(found.size(), 2u);
+        ASSERT_EQ(found.size(), 3u);
         // hidapi leaves interface_number -1 and the manufacturer empty for these devices: only the path, the
         // ids and the report descriptor tell the collections apart.
-        EXPECT_EQ(found[0].caps, input);
-        EXPECT_EQ(found[1].caps, feature);
-        EXPECT_EQ(found[0].path == found[1].path, shared) << found[0].path << " " << found[1].path;
-        EXPECT_EQ(found[1].collectionIndex, shared ? 1 : 0);
+        EXPECT_EQ(found[0].caps, ordinary);
+        EXPECT_EQ(found[1].caps, input);
+        EXPECT_EQ(found[2].caps, feature);
+        EXPECT_NE(found[0].path, found[1].path);
+        EXPECT_EQ(found[1].path == found[2].path, shared) << found[1].path << " " << found[2].path;
+        EXPECT_EQ(found[2].collectionIndex, shared ? 1 : 0);
 
         DeviceLink fresh;
         ASSERT_TRUE(DiscoverMouse(bus, fresh));
@@ -155,7 +158,7 @@ TEST_F(KernelPathTest, DiscoveryFindsBothCollectionsOnOneNodeAndOnTwo) {
         EXPECT_EQ(fresh.readSide().caps, input);
         EXPECT_EQ(fresh.writeSide().caps, feature);
         EXPECT_FALSE(fresh.accessDenied());
-        EXPECT_EQ(fresh.devicePath(), found[1].path);
+        EXPECT_EQ(fresh.devicePath(), found[2].path);
         mouse.unplug();
         ASSERT_TRUE(eventually([&] { return mouseInterfaces(bus).empty(); }));
     }
@@ -318,11 +321,11 @@ TEST_F(KernelPathTest, UnplugIsARemovalAndPlugAgainRediscoversTheMouse) {
     // No udevd runs in this system: the watcher must have chosen the kernel's own events.
     EXPECT_EQ(watcher.source(), platform::UeventSource::Kernel);
 
+    using platform::DeviceChange;
     plug(UhidMouse::Layout::SharedNode);
     ASSERT_TRUE(DiscoverMouse(bus, link));
-    const std::optional<platform::DeviceEvent> first = changes.next(platform::DeviceChange::Arrival, 2s);
-    ASSERT_TRUE(first);
-    EXPECT_EQ(first->path, link.devicePath());
+    const std::string before = link.devicePath();
+    EXPECT_TRUE(changes.seen({DeviceChange::Arrival, before}, 2s)) << changes.describe();
 
     platform::LinuxThreadPriority priority;
     ReaderThread reader{state, link, window, priority};
@@ -330,19 +333,15 @@ TEST_F(KernelPathTest, UnplugIsARemovalAndPlugAgainRediscoversTheMouse) {
     writeProfile([](ProfileSettings&) {});
 
     mouse.unplug();
-    const std::optional<platform::DeviceEvent> removal = changes.next(platform::DeviceChange::Removal, 2s);
-    ASSERT_TRUE(removal) << "no removal was seen";
-    EXPECT_EQ(removal->path, link.devicePath());
+    EXPECT_TRUE(changes.seen({DeviceChange::Removal, before}, 2s)) << "no removal: " << changes.describe();
     EXPECT_FALSE(link.writeSide().handle->sendFeatureReport(commandReport(0x20, 0, 0)));
 
     plug(UhidMouse::Layout::SharedNode);
-    const std::optional<platform::DeviceEvent> arrival = changes.next(platform::DeviceChange::Arrival, 2s);
-    ASSERT_TRUE(arrival) << "no arrival was seen";
-    // The kernel frees a hidraw node's number only when its last opener closes it; the reader still holds
-    // the old node, so the mouse comes back under another name: the arrival names the new node.
-    std::printf("removed %s, arrived %s\n", removal->path.c_str(), arrival->path.c_str());
     ASSERT_TRUE(DiscoverMouse(bus, link));
-    EXPECT_EQ(arrival->path, link.devicePath());
+    // The kernel frees a hidraw node's number only when its last opener closes it; the reader still holds
+    // the old node, so the mouse may come back under another name. The arrival names the new node.
+    EXPECT_TRUE(changes.seen({DeviceChange::Arrival, link.devicePath()}, 2s)) << "no arrival: " << changes.describe();
+    std::printf("device changes: %s\n", changes.describe().c_str());
     writeProfile([](ProfileSettings&) {});
     EXPECT_EQ(mouse.firmware().featureReports().size(), 10u) << "the full write did not reach the mouse plugged again";
     // The reader, which saw its node vanish, reads the new one: the handshake completes.

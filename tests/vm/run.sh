@@ -76,5 +76,5 @@ grep -qE '\[  FAILED  \]|^FAILED:|Failure$|Kernel panic|BUG:|Oops' "$log" && fai
 [ "$status" -eq 1 ] || fail "qemu ended with status $status, not through the guest's success"
 grep -qE '^[1-9][0-9]* passed, 0 failed$' <<<"$summary" || fail "no closing \"N passed, 0 failed\" line"
 # The figures the guest measured, then the verdict.
-grep -E '^(press report|macro event times|removed )' "$log" || true
+grep -E '^(press report|macro event times|device changes)' "$log" || true
 echo "virtual machine: $summary"

@@ -19,6 +19,21 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// clang-format off
+// A three-button wheel mouse without report IDs: buttons, X, Y, wheel, one byte each.
+constexpr std::uint8_t kOrdinaryMouseDescriptor[] = {
+    0x05, 0x01, 0x09, 0x02, 0xA1, 0x01,             // Usage Page (Generic Desktop), Usage (Mouse), Collection
+    0x09, 0x01, 0xA1, 0x00,                         //   Usage (Pointer), Collection (Physical)
+    0x05, 0x09, 0x19, 0x01, 0x29, 0x03,             //     Usage Page (Buttons), Usage Minimum (1), Maximum (3)
+    0x15, 0x00, 0x25, 0x01, 0x95, 0x03, 0x75, 0x01, //     Logical 0..1, Report Count (3), Report Size (1)
+    0x81, 0x02, 0x95, 0x01, 0x75, 0x05, 0x81, 0x03, //     Input (Data, Var, Abs), 5 bits of padding
+    0x05, 0x01, 0x09, 0x30, 0x09, 0x31, 0x09, 0x38, //     Usage Page (Generic Desktop), X, Y, Wheel
+    0x15, 0x81, 0x25, 0x7F, 0x75, 0x08, 0x95, 0x03, //     Logical -127..127, Report Size (8), Count (3)
+    0x81, 0x06,                                     //     Input (Data, Var, Rel)
+    0xC0, 0xC0,                                     //   End Collection, End Collection
+};
+// clang-format on
+
 bool writeEvent(int fd, const uhid_event& event) {
     ssize_t n;
     do
@@ -62,11 +77,13 @@ bool UhidMouse::plug(Layout layout, std::string* why) {
     firmwareFeature_ = firmware_->open(own[2], platform::HidAccess::Write);
 
     const std::span<const std::uint8_t> whole = platform::VirtualMouse::vendorReportDescriptor();
-    std::vector<std::vector<std::uint8_t>> descriptors;
+    std::vector<std::vector<std::uint8_t>> descriptors{
+        {std::begin(kOrdinaryMouseDescriptor), std::end(kOrdinaryMouseDescriptor)}};
     if (layout == Layout::SharedNode)
         descriptors.emplace_back(whole.begin(), whole.end());
     else
-        descriptors = splitTopLevelCollections(whole); // input collection first
+        for (std::vector<std::uint8_t>& part : splitTopLevelCollections(whole)) // input collection first
+            descriptors.push_back(std::move(part));
 
     stopping_ = false;
     refused_ = 0;
@@ -79,7 +96,7 @@ bool UhidMouse::plug(Layout layout, std::string* why) {
             unplug();
             return false;
         }
-        nodes_.push_back({fd, i == 0});
+        nodes_.push_back({fd, i == 1});
         uhid_event create{};
         create.type = UHID_CREATE2;
         std::snprintf(reinterpret_cast<char*>(create.u.create2.name), sizeof create.u.create2.name, "uhid mouse %zu",

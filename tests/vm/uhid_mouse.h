@@ -6,8 +6,10 @@
 // firmware refuses it); the firmware's input reports (its button presses and confirmations) go back to
 // the kernel as UHID_INPUT2, so the driver reads them from the hidraw node.
 //
-// The vendor collections either share one node, or each has a node (a uhid device) of its own, as a mouse
-// with two USB interfaces gives them.
+// As VirtualMouse lists them: first a node with the ordinary mouse collection (buttons, motion, wheel: the
+// kernel makes an input device of it, which the driver ignores), then the vendor collections, either
+// sharing one node or each on a node (a uhid device) of its own, as a mouse with more USB interfaces gives
+// them.
 //
 // Threads: one thread answers the kernel's requests on the uhid descriptors, one moves the firmware's
 // input reports to the kernel (a timed read of the firmware's queue). plug() and unplug() come from the
@@ -34,7 +36,7 @@ public:
     UhidMouse(const UhidMouse&) = delete;
     UhidMouse& operator=(const UhidMouse&) = delete;
 
-    // Creates the device(s) with a fresh firmware (a mouse plugged in starts from its defaults). False, with
+    // Creates the devices with a fresh firmware (a mouse plugged in starts from its defaults). False, with
     // the reason in *why, when /dev/uhid cannot be opened or refuses a device.
     bool plug(Layout layout, std::string* why);
     // UHID_DESTROY for every node: the kernel removes the hidraw nodes. Safe to call again.
