@@ -17,7 +17,7 @@ work=$build/vm
 mkdir -p "$work"
 
 source "$root/scripts/deps.sh"
-ZEB_PACKAGES=(qemu-system-x86 busybox-static)
+ZEB_PACKAGES=(qemu-system-x86 busybox-static xz-utils)
 zeb_install_deps
 
 # The kernel of the current linux-image-amd64, its uncompressed image and the five modules.
