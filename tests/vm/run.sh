@@ -61,9 +61,11 @@ done
 
 log=$work/console.log
 status=0
+# no_timer_check: the kernel's check that the timer interrupt comes through the IO-APIC counts ticks in a
+# fixed window, which an emulated CPU on a busy host misses ("IO-APIC + timer doesn't work!" and a panic).
 timeout 180 qemu-system-x86_64 -accel tcg -kernel "$kernel/vmlinux" -initrd "$work/initrd.gz" \
     -nodefaults -serial stdio -display none -m 256 -no-reboot -device isa-debug-exit,iobase=0xf4,iosize=0x04 \
-    -append "console=ttyS0 quiet panic=-1" </dev/null | tr -d '\r' >"$log" || status=${PIPESTATUS[0]}
+    -append "console=ttyS0 quiet panic=-1 no_timer_check" </dev/null | tr -d '\r' >"$log" || status=${PIPESTATUS[0]}
 fail() {
     cat "$log"
     echo "$1 (console: $log)"
