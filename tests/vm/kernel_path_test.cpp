@@ -7,6 +7,7 @@
 #include "core/device/device_link.h"
 #include "core/device/reader_thread.h"
 #include "core/device/settings_writer.h"
+#include "core/macros/macro_model.h"
 #include "platform/api/private_profile.h"
 #include "platform/api/virtual_keys.h"
 #include "platform/fake/memory_pointer_settings.h"
@@ -15,7 +16,6 @@
 #include "platform/linux/linux_thread_priority.h"
 #include "platform/linux/udev_device_watcher.h"
 #include "platform/linux/uinput_input_synthesizer.h"
-#include "support/macro_fixture.h"
 #include "support/recording_sinks.h"
 #include "support/temp_dir.h"
 #include "vm/evdev_reader.h"
@@ -233,19 +233,40 @@ std::vector<KeyEvent> keys(std::initializer_list<std::pair<std::uint16_t, int>> 
     return out;
 }
 
+// The macro of the input test: each event with its pause and the evdev code it must come out as.
+struct MacroStep {
+    std::uint8_t key;
+    MacroEventKind kind;
+    std::uint16_t pause; // ms
+    std::uint16_t code;
+};
+constexpr MacroStep kMacro[] = {
+    {'A', Down, 40, KEY_A},
+    {'A', Up, 60, KEY_A},
+    {vk::RShift, Down, 10, KEY_RIGHTSHIFT},
+    {'7', Down, 10, KEY_7},
+    {'7', Up, 10, KEY_7},
+    {vk::RShift, Up, 30, KEY_RIGHTSHIFT},
+    {vk::RControl, Down, 10, KEY_RIGHTCTRL},
+    {vk::RControl, Up, 80, KEY_RIGHTCTRL},
+    {kLeftButtonKey, Down, 10, BTN_LEFT},
+    {kLeftButtonKey, Up, 10, BTN_LEFT},
+    {kRightButtonKey, Down, 10, BTN_RIGHT},
+    {kRightButtonKey, Up, 10, BTN_RIGHT},
+    {kMiddleButtonKey, Down, 10, BTN_MIDDLE},
+    {kMiddleButtonKey, Up, 0, BTN_MIDDLE},
+};
+
 TEST_F(KernelInputTest, HandshakeArmsTheReaderAndButtonsComeOutOfUinput) {
     plug(UhidMouse::Layout::SharedNode);
     ASSERT_TRUE(DiscoverMouse(bus, link));
     {
         std::scoped_lock lock(macros.mutex);
-        macros.slots[0] = test::makeRecord(u"m", {{'A', Down, 40},
-                                                  {'A', Up, 60},
-                                                  {vk::RShift, Down, 10},
-                                                  {'7', Down, 10},
-                                                  {'7', Up, 10},
-                                                  {vk::RShift, Up, 80},
-                                                  {kLeftButtonKey, Down, 10},
-                                                  {kLeftButtonKey, Up, 0}});
+        MacroRecord& macro = macros.slots[0];
+        setMacroName(macro, u"m");
+        for (std::size_t k = 0; k < std::size(kMacro); ++k)
+            macro.setEvent(static_cast<int>(k), {kMacro[k].key, kMacro[k].kind, kMacro[k].pause});
+        macro.eventCount = static_cast<std::uint8_t>(std::size(kMacro));
         macros.macroCount = 1;
     }
     // Window button 6 (device 6) copies, button 5 (device 4) closes the window, button 4 (device 5) plays
@@ -286,30 +307,28 @@ TEST_F(KernelInputTest, HandshakeArmsTheReaderAndButtonsComeOutOfUinput) {
 
     const std::chrono::microseconds macroPressed = now();
     click(5);
-    const std::vector<KeyEvent> played = events.take(8, 3s);
-    ASSERT_EQ(played, keys({{KEY_A, 1},
-                            {KEY_A, 0},
-                            {KEY_RIGHTSHIFT, 1},
-                            {KEY_7, 1},
-                            {KEY_7, 0},
-                            {KEY_RIGHTSHIFT, 0},
-                            {BTN_LEFT, 1},
-                            {BTN_LEFT, 0}}))
-        << test::describe(played);
+    std::vector<KeyEvent> expected;
+    for (const MacroStep& step : kMacro)
+        expected.push_back({step.code, step.kind == Down ? 1 : 0, {}});
+    const std::vector<KeyEvent> played = events.take(expected.size(), 3s);
+    ASSERT_EQ(played, expected) << test::describe(played);
     // Every event has its deadline at the sum of the pauses before it, counted from the macro's start, which
     // is after the press: no event may leave before the press plus that sum. (Later is allowed: the emulated
     // machine may stall, and how late is a figure, printed, not a verdict.)
-    const int pauses[] = {40, 60, 10, 10, 10, 80, 10};
     std::string measured;
     std::chrono::milliseconds due{0};
     for (std::size_t k = 1; k < played.size(); ++k) {
-        due += std::chrono::milliseconds(pauses[k - 1]);
+        due += std::chrono::milliseconds(kMacro[k - 1].pause);
         EXPECT_GE(played[k].at - macroPressed, due) << "event " << k << " left before its deadline";
         const auto offset = played[k].at - played[0].at;
         measured += std::to_string(due.count()) + "->" +
                     std::to_string(static_cast<double>(offset.count()) / 1000.0).substr(0, 6) + " ";
     }
     std::printf("macro event times (due->stamped ms from the first): %s\n", measured.c_str());
+
+    // A key Linux has no code for is refused and sends nothing.
+    EXPECT_FALSE(uinput->key({0x2B, 0, false}, true)); // EXECUTE
+    EXPECT_TRUE(events.take(1, 50ms).empty());
 }
 
 TEST_F(KernelPathTest, UnplugIsARemovalAndPlugAgainRediscoversTheMouse) {
