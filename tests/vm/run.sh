@@ -37,7 +37,7 @@ if [ ! -f "$kernel/vmlinux" ]; then
         '*/drivers/input/misc/uinput.ko' '*/drivers/input/evdev.ko'
     # The bzImage holds the kernel as an xz stream; qemu boots the plain ELF through its PVH note.
     vmlinuz=$(ls "$kernel"/unpacked/boot/vmlinuz-*)
-    offset=$(LC_ALL=C grep -obUaP '\xfd7zXZ\x00' "$vmlinuz" | head -n 1 | cut -d: -f1)
+    offset=$(LC_ALL=C grep -obUaP '\xfd7zXZ\x00' "$vmlinuz" | head -n 1 | cut -d: -f1 || true)
     tail -c +$((offset + 1)) "$vmlinuz" | xz -dc 2>/dev/null >"$kernel/vmlinux.part" || true
     head -c 4 "$kernel/vmlinux.part" | grep -q 'ELF' || { echo "no kernel image found in $vmlinuz"; exit 1; }
     mkdir -p "$kernel/modules"
