@@ -10,12 +10,12 @@
 #include "gui/app/virtual_mouse_window.h"
 #include "gui/app/zeb_gmouse_dlg.h"
 #include "platform/fake/virtual_mouse.h"
+#include "platform/linux/desktop_choice.h"
 #include "platform/linux/hidapi_bus.h"
 #include "platform/linux/linux_host_shell.h"
 #include "platform/linux/linux_thread_priority.h"
 #include "platform/linux/udev_device_watcher.h"
 #include "platform/linux/x11_keyboard_grab.h"
-#include "platform/linux/x11_pointer_settings.h"
 #include "platform/linux/xtest_input_synthesizer.h"
 
 #include <QApplication>
@@ -87,7 +87,10 @@ int CZEB_GMouseApp::InitInstance(const CommandLine& options) {
     platform::X11KeyboardGrab keyboard;
     KeyCapture keyCapture(keyboard);
     platform::LinuxThreadPriority priority;
-    platform::X11PointerSettings pointer;
+    // The desktop decides where the pointer speed lives.
+    const platform::DesktopSession session = platform::DesktopSession::fromEnvironment();
+    const auto pointerBackend = platform::makePointerSettings(platform::choosePointerBackend(session));
+    platform::PointerSettings& pointer = *pointerBackend;
     platform::XTestInputSynthesizer input;
     platform::LinuxHostShell shell;
 

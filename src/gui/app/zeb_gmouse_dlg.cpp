@@ -191,8 +191,7 @@ void CZEB_GMouseDlg::closeDriver() {
     tray_.RemoveTrayIcon();
     if (link_.writeSide().handle)
         SendCommand(link_, DeviceCommand::HostExit, 0, 0);
-    if (services_.pointer.pointerSpeed())
-        services_.pointer.setPointerSpeed(kPointerSpeedAtExit);
+    services_.pointer.restorePointerSpeed(kPointerSpeedAtExit);
     endProgram();
 }
 
