@@ -87,8 +87,9 @@ int CZEB_GMouseApp::InitInstance(const CommandLine& options) {
     platform::X11KeyboardGrab keyboard;
     KeyCapture keyCapture(keyboard);
     platform::LinuxThreadPriority priority;
-    // The desktop decides where the pointer speed lives.
+    // The desktop decides where the pointer speed lives and whether the keyboard can be taken.
     const platform::DesktopSession session = platform::DesktopSession::fromEnvironment();
+    keyCapture.captureWindowKeysOnly(session.wayland());
     const auto pointerBackend = platform::makePointerSettings(platform::choosePointerBackend(session));
     platform::PointerSettings& pointer = *pointerBackend;
     platform::XTestInputSynthesizer input;
