@@ -12,6 +12,7 @@ ZEB_PACKAGES=(
     dpkg-dev desktop-file-utils
     haskell-status-notifier-item-utils
     weston xwayland qt6-wayland
+    libglib2.0-dev gsettings-desktop-schemas
 )
 
 zeb_install_deps() {

@@ -234,8 +234,10 @@ private:
             Rgb colour = slot == kStatusCell ? kTextYellow : kTextWhite;
 
             if (header && index == kStatusCell) {
-                text(statusText(in_.app.language, in_.app.armed, in_.app.promptButton, in_.app.promptBlinkOn), colour,
-                     c.rect(), TextAlign::Centred);
+                text(page == SkinPage::Advanced && in_.panel.recordingWindowKeysOnly
+                         ? windowKeysRecordingText(in_.app.language)
+                         : statusText(in_.app.language, in_.app.armed, in_.app.promptButton, in_.app.promptBlinkOn),
+                     colour, c.rect(), TextAlign::Centred);
                 continue;
             }
             if (page == SkinPage::Main && index > kFunctionCellBase && index <= kFunctionCellBase + kButtonCount) {
@@ -336,6 +338,10 @@ std::u16string statusText(Language language, bool armed, std::int32_t promptButt
     if (isEnglish(language))
         return armed ? u"OK,driver is working..." : u"Configuration done,click key [" + p + u"] to start driver";
     return armed ? u"驱动运行中..." : u"配置完成，请点击鼠标第[" + p + u"]键运行驱动";
+}
+
+std::u16string windowKeysRecordingText(Language language) {
+    return isEnglish(language) ? u"Recording the keys typed in this window only" : u"录制中：仅录制在本窗口中按下的键";
 }
 
 std::int32_t dpiFigureOfStep(std::int32_t step) {

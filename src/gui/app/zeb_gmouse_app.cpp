@@ -12,13 +12,13 @@
 #include "gui/app/virtual_mouse_window.h"
 #include "gui/app/zeb_gmouse_dlg.h"
 #include "platform/fake/virtual_mouse.h"
+#include "platform/linux/desktop_choice.h"
 #include "platform/linux/hidapi_bus.h"
 #include "platform/linux/linux_host_shell.h"
 #include "platform/linux/linux_thread_priority.h"
 #include "platform/linux/udev_device_watcher.h"
 #include "platform/linux/uinput_input_synthesizer.h"
 #include "platform/linux/x11_keyboard_grab.h"
-#include "platform/linux/x11_pointer_settings.h"
 #include "platform/linux/xtest_input_synthesizer.h"
 
 #include <QApplication>
@@ -90,7 +90,11 @@ int CZEB_GMouseApp::InitInstance(const CommandLine& options) {
     platform::X11KeyboardGrab keyboard;
     KeyCapture keyCapture(keyboard);
     platform::LinuxThreadPriority priority;
-    platform::X11PointerSettings pointer;
+    // The desktop decides where the pointer speed lives and whether the keyboard can be taken.
+    const platform::DesktopSession session = platform::DesktopSession::fromEnvironment();
+    keyCapture.captureWindowKeysOnly(session.wayland());
+    const auto pointerBackend = platform::makePointerSettings(platform::choosePointerBackend(session));
+    platform::PointerSettings& pointer = *pointerBackend;
     // X11: XTEST. Wayland: uinput, whose keys reach every window; XTEST where it cannot be had.
     const InputBackendChoice inputChoice =
         chooseInputBackend(detectSession(currentSessionEnvironment()),

@@ -196,8 +196,7 @@ void CZEB_GMouseDlg::closeDriver() {
     tray_.RemoveTrayIcon();
     if (link_.writeSide().handle)
         SendCommand(link_, DeviceCommand::HostExit, 0, 0);
-    if (services_.pointer.pointerSpeed())
-        services_.pointer.setPointerSpeed(kPointerSpeedAtExit);
+    services_.pointer.restorePointerSpeed(kPointerSpeedAtExit);
     endProgram();
 }
 
@@ -284,12 +283,18 @@ bool CZEB_GMouseDlg::onNoCell(Point point) const {
 
 // --- Painting ---
 
-QImage CZEB_GMouseDlg::renderPicture() {
+PaintPlan CZEB_GMouseDlg::paintPlan() {
     AdvancedPanelLook look;
-    if (state_.currentPage == SkinPage::Advanced)
+    if (state_.currentPage == SkinPage::Advanced) {
         look = advancedPanelLook(macros_.panel);
+        look.recordingWindowKeysOnly = macros_.recorderState.recording && services_.keyCapture.capturesWindowKeysOnly();
+    }
     const PaintInput input{state_, window_, animation_, layout_, names_, look};
-    return renderer_.render(composeMainWindow(input), shape_.size);
+    return composeMainWindow(input);
+}
+
+QImage CZEB_GMouseDlg::renderPicture() {
+    return renderer_.render(paintPlan(), shape_.size);
 }
 
 void CZEB_GMouseDlg::paintEvent(QPaintEvent* event) {

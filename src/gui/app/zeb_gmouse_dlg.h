@@ -136,8 +136,9 @@ public:
     CMenuDlg* functionPopup() const { return popup_; }
     MacroControls& macroControls() { return *macroControls_; }
     bool closing() const { return closing_; }
-    // The picture the next paint shows (what paintEvent draws).
+    // The picture the next paint shows (what paintEvent draws), and its drawing steps.
     QImage renderPicture();
+    PaintPlan paintPlan();
     // Handles a device event as the watcher's thread would deliver it (tests inject them here).
     void onDeviceEvent(const platform::DeviceEvent& event);
     void onPowerEvent();
