@@ -3,6 +3,7 @@
 #include "core/app/app_paths.h"
 #include "platform/linux/user_folder.h"
 
+#include "gui/app/driver_bus_service.h"
 #include "gui/app/key_capture.h"
 #include "gui/app/logind_power_watcher.h"
 #include "gui/app/qt_sinks.h"
@@ -128,6 +129,11 @@ int CZEB_GMouseApp::InitInstance(const CommandLine& options) {
         companion->show();
         companion->move(dialog.frameGeometry().right() + 16, dialog.y());
     }
+    // Scripts reach the running driver over the session bus; without it the driver runs on alone.
+    DriverBusService scripting(dialog, ini);
+    if (!dialog.closing())
+        if (const auto problem = scripting.publish(QDBusConnection::sessionBus()))
+            std::fprintf(stderr, "ZEB_GMouse: %s\n", problem->c_str());
     QApplication::exec();
     return 0;
 }
