@@ -2,11 +2,16 @@
 // buffers, defaults, files that are not what they should be, atomic replacement and concurrent writers.
 
 #include "platform/api/private_profile.h"
+#include "platform/linux/unique_fd.h"
+#include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -149,8 +154,139 @@ TEST_F(PrivateProfileTest, ReadOnlyFolderRefusesWritesAndKeepsTheFile) {
         GTEST_SKIP() << "root writes into read-only folders";
     writeBytes(file, "[S]\r\nk=1\r\n");
     std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    EXPECT_FALSE(ini.writeString(u"S", u"k", u"2", file));
+    std::error_code why;
+    EXPECT_FALSE(ini.writeString(u"S", u"k", u"2", file, &why));
+    EXPECT_EQ(why, std::errc::permission_denied);
     EXPECT_EQ(get(u"S", u"k"), u"1");
+}
+
+int entriesIn(const std::filesystem::path& folder) {
+    int n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder))
+        ++n;
+    return n;
+}
+
+// Files a write must not replace, for root too, and files it cannot: each write fails with its reason,
+// the file keeps its bytes and mode, and no temporary file stays behind.
+TEST_F(PrivateProfileTest, RefusedWritesKeepTheFileAndSayWhy) {
+    using std::filesystem::perms;
+    const std::string before = "[S]\r\nk=1\r\n";
+    struct Case {
+        const char* name;
+        perms mode;
+        std::size_t sizeLimit; // 0: none
+        std::errc why;
+    };
+    const Case cases[] = {
+        {"read-only file 0444", perms::owner_read | perms::group_read | perms::others_read, 0,
+         std::errc::permission_denied},
+        {"read-only file 0400", perms::owner_read, 0, std::errc::permission_denied},
+        {"read-only file 0555", perms::owner_read | perms::owner_exec | perms::group_read | perms::group_exec |
+                                    perms::others_read | perms::others_exec,
+         0, std::errc::permission_denied},
+        {"no room for the new file", perms::owner_read | perms::owner_write, 8, std::errc::file_too_large},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(file, before);
+        std::filesystem::permissions(file, c.mode);
+        std::error_code why;
+        {
+            std::optional<test::FileSizeLimit> limit;
+            if (c.sizeLimit != 0)
+                limit.emplace(c.sizeLimit);
+            EXPECT_FALSE(ini.writeString(u"S", u"k", u"2", file, &why));
+            const PrivateProfile::Entry entries[] = {{u"k", u"3"}, {u"other", u"4"}};
+            EXPECT_FALSE(ini.writeStrings(u"S", entries, file));
+        }
+        EXPECT_EQ(why, c.why);
+        EXPECT_EQ(readBytes(file), before);
+        EXPECT_EQ(std::filesystem::status(file).permissions(), c.mode);
+        EXPECT_EQ(entriesIn(dir.path()), 1) << "a temporary file was left";
+        std::filesystem::permissions(file, perms::owner_read | perms::owner_write);
+    }
+
+    std::error_code why;
+    EXPECT_FALSE(ini.writeString(u"S", u"k", u"v", dir / "no-such-folder" / "x.ini", &why));
+    EXPECT_EQ(why, std::errc::no_such_file_or_directory);
+    std::filesystem::create_directory(dir / "folder.ini");
+    EXPECT_FALSE(ini.writeString(u"S", u"k", u"v", dir / "folder.ini", &why));
+    EXPECT_EQ(why, std::errc::is_a_directory);
+}
+
+// A rewrite by root (a driver started with sudo) leaves the user's file the user's: owner and group stay.
+TEST_F(PrivateProfileTest, RewriteKeepsOwnerAndGroup) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can hand a file to another user";
+    constexpr uid_t kNobody = 65534;
+    constexpr gid_t kNoGroup = 65534;
+    writeBytes(file, "[S]\r\nk=1\r\n");
+    ASSERT_EQ(::chown(file.c_str(), kNobody, kNoGroup), 0);
+    ASSERT_TRUE(ini.writeString(u"S", u"k", u"2", file));
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kNobody);
+    EXPECT_EQ(st.st_gid, kNoGroup);
+    EXPECT_EQ(readBytes(file), "[S]\r\nk=2\r\n");
+}
+
+TEST(TemporaryFileNameTest, OnlyTheExactPatternOfTheFileMatches) {
+    const std::pair<const char*, bool> cases[] = {
+        {".config.ini.Ab12Cd", true},   {".config.ini.aaaaaa", true},   {".config.ini.Ab12C", false},
+        {".config.ini.Ab12Cde", false}, {".config.ini.Ab12C!", false},  {".config.ini.Ab-2Cd", false},
+        {"config.ini.Ab12Cd", false},   {".config.iniXAb12Cd", false},  {".Macro_EN.dat.Ab12Cd", false},
+        {".config.ini", false},         {"..config.ini.Ab12Cd", false}, {".Config.ini.Ab12Cd", false},
+    };
+    for (const auto& [name, matches] : cases)
+        EXPECT_EQ(isTemporaryFileNameOf(name, "config.ini"), matches) << name;
+    EXPECT_FALSE(isTemporaryFileNameOf(".x.Ab12Cd", ""));
+}
+
+// The start-up sweep: a temporary file whose writer died goes; one a live write holds stays, and so does
+// everything that is not exactly such a file.
+TEST_F(PrivateProfileTest, SweepRemovesOnlyStaleTemporaryFilesOfTheFile) {
+    const auto config = dir / "config.ini";
+    writeBytes(config, "[Init]\r\nCurConfig=1\r\n");
+    writeBytes(dir / ".config.ini.Stale1", "[Init]\r\nCurCon");
+    writeBytes(dir / ".config.ini.Stale2", "");
+    const std::vector<std::string> kept = {".config.ini.tmp", "config.ini.Ab12Cd", ".Macro_EN.dat.Ab12Cd",
+                                           ".config.ini.Ab12C!", "notes.txt"};
+    for (const std::string& name : kept)
+        writeBytes(dir / name, "x");
+    std::filesystem::create_directory(dir / ".config.ini.Folder");
+    writeBytes(dir / "outside.txt", "keep me");
+    std::filesystem::create_symlink(dir / "outside.txt", dir / ".config.ini.Linked");
+    // A write in progress in another process holds its file locked.
+    writeBytes(dir / ".config.ini.InUse1", "[Init]");
+    UniqueFd live(::open((dir / ".config.ini.InUse1").c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_EQ(::flock(live.get(), LOCK_EX), 0);
+
+    EXPECT_EQ(ini.sweepStaleTemporaryFiles(config), 2u);
+
+    EXPECT_FALSE(std::filesystem::exists(dir / ".config.ini.Stale1"));
+    EXPECT_FALSE(std::filesystem::exists(dir / ".config.ini.Stale2"));
+    for (const std::string& name : kept)
+        EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
+    EXPECT_TRUE(std::filesystem::is_directory(dir / ".config.ini.Folder"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / ".config.ini.Linked"));
+    EXPECT_EQ(readBytes(dir / "outside.txt"), "keep me");
+    EXPECT_TRUE(std::filesystem::exists(dir / ".config.ini.InUse1"));
+    EXPECT_EQ(readBytes(config), "[Init]\r\nCurConfig=1\r\n");
+
+    // Once its writer is gone, it is stale too.
+    live.close();
+    EXPECT_EQ(ini.sweepStaleTemporaryFiles(config), 1u);
+    EXPECT_FALSE(std::filesystem::exists(dir / ".config.ini.InUse1"));
+}
+
+TEST_F(PrivateProfileTest, SweepLeavesTheTemporaryFilesOfOtherUsers) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can make a file of another user";
+    writeBytes(dir / ".config.ini.Theirs", "x");
+    ASSERT_EQ(::chown((dir / ".config.ini.Theirs").c_str(), 65534, 65534), 0);
+    EXPECT_EQ(ini.sweepStaleTemporaryFiles(dir / "config.ini"), 0u);
+    EXPECT_TRUE(std::filesystem::exists(dir / ".config.ini.Theirs"));
 }
 
 // Two threads write their own keys over and over while a third reads: every read sees a whole file

@@ -57,7 +57,7 @@ CZEB_GMouseDlg::CZEB_GMouseDlg(AppState& state, DriverServices services, QWidget
       names_(layout_.functionNames, macros_.macros), loader_(services_.ini, state_, layout_, services_.messages, *this),
       images_(state_.skinsDir), english_(englishTextFont()), chinese_(chineseTextFont()),
       renderer_(images_, english_, chinese_),
-      controller_(state_, window_, layout_, config_, macros_.panel, *this, *this),
+      controller_(state_, window_, layout_, config_, macros_.panel, *this, *this, services_.messages),
       writer_(state_, config_, link_, services_.pointer, *this, *this), tray_(*this, trayMenu_, driverIcon()),
       animations_(state_, animation_, *this, animationClock_),
       executor_(state_, macros_.macros, link_, config_, writer_, *this, services_.input, services_.shell,

@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -42,16 +43,29 @@ public:
                                            const std::filesystem::path& file) const;
 
     // Writes key=value into section, creating the file or the section when missing. Returns false when
-    // the file could not be written (it is then unchanged).
+    // the file could not be written (it is then unchanged), and then sets `why` when given: the system's
+    // reason (no space, no permission, ...). A file without any write permission bit (mode 0444) is
+    // read-only as on Windows, for root too: it is never replaced. A rewrite keeps the file's mode, owner
+    // and group.
     bool writeString(std::u16string_view section, std::u16string_view key, std::u16string_view value,
-                     const std::filesystem::path& file);
+                     const std::filesystem::path& file, std::error_code* why = nullptr);
 
     // The same as writeString for each entry in order, with one file replacement: the result is the file
     // the single writes would give, and no reader ever sees only some of the entries.
-    bool writeStrings(std::u16string_view section, std::span<const Entry> entries, const std::filesystem::path& file);
+    bool writeStrings(std::u16string_view section, std::span<const Entry> entries, const std::filesystem::path& file,
+                      std::error_code* why = nullptr);
 
     // True when the file exists as a regular file and can be opened for reading.
     bool canOpenForReading(const std::filesystem::path& file) const;
+
+    // Removes the temporary files that writes of `file` left behind when the process died before its
+    // rename (".<name>.XXXXXX" in the same folder): only regular files of that exact pattern, owned by
+    // this user and not locked by a write in progress in any process. Returns how many were removed.
+    std::size_t sweepStaleTemporaryFiles(const std::filesystem::path& file);
 };
+
+// Whether `name` is the name of a temporary file of a write of the file named `target` (".<target>." and
+// six letters or digits), as sweepStaleTemporaryFiles recognises them.
+bool isTemporaryFileNameOf(std::string_view name, std::string_view target);
 
 } // namespace zeb::platform
