@@ -16,6 +16,8 @@ namespace {
 
 // A script waits for the driver's answer; a modal dialog of the driver delays it, so be generous (ms).
 constexpr int kCallTimeout = 60000;
+// Waits in a local event loop, so a caller in the driver's own process (a test) does not block the service.
+constexpr QDBus::CallMode kCallMode = QDBus::BlockWithGui;
 
 QString q(const char* text) {
     return QString::fromLatin1(text);
@@ -29,7 +31,7 @@ QDBusMessage call(const QDBusConnection& bus, const char* method, const QVariant
     QDBusMessage message =
         QDBusMessage::createMethodCall(q(kDriverBusService), q(kDriverBusPath), q(kDriverBusInterface), q(method));
     message.setArguments(arguments);
-    return bus.call(message, QDBus::Block, kCallTimeout);
+    return bus.call(message, kCallMode, kCallTimeout);
 }
 
 Error errorOf(const QDBusMessage& reply) {
@@ -56,7 +58,7 @@ Answer<Status> BusBackend::status() {
         QDBusMessage::createMethodCall(q(kDriverBusService), q(kDriverBusPath),
                                        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"))
             << q(kDriverBusInterface),
-        QDBus::Block, kCallTimeout);
+        kCallMode, kCallTimeout);
     if ((answer.error = errorOf(reply)))
         return answer;
     const QVariantMap p = qdbus_cast<QVariantMap>(reply.arguments().value(0));

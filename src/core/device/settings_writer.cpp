@@ -54,6 +54,8 @@ void SettingsWriter::WriteAllSettings() {
     SendCommand(link_, DeviceCommand::FireTime, fireTimeByte(p.fireTime), 0);
 
     config_.SaveProfile(s.configPath, s.currentProfile);
+    if (written_)
+        written_(s.currentProfile);
 }
 
 } // namespace zeb

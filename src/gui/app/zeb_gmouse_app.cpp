@@ -4,6 +4,7 @@
 #include "core/app/desktop_session.h"
 #include "platform/linux/user_folder.h"
 
+#include "gui/app/driver_bus_service.h"
 #include "gui/app/key_capture.h"
 #include "gui/app/logind_power_watcher.h"
 #include "gui/app/qt_sinks.h"
@@ -147,6 +148,12 @@ int CZEB_GMouseApp::InitInstance(const CommandLine& options) {
         companion->show();
         companion->move(dialog.frameGeometry().right() + 16, dialog.y());
     }
+    // Scripts reach the running driver over the session bus; without it the driver runs on alone.
+    DriverBusService scripting(dialog, ini);
+    if (!dialog.closing())
+        if (const auto problem = scripting.publish(QDBusConnection::sessionBus()))
+            std::fprintf(stderr, "ZEB_GMouse: %s
+", problem->c_str());
     if (!dialog.closing() && !inputChoice.uinputFailure.empty())
         messages.showMessage(uinputFallbackMessage(state_.language, inputChoice.uinputFailure, udevRule_));
     // A signal may have ended the driver inside that message's own loop: then there is nothing left to run.

@@ -78,6 +78,10 @@ CZEB_GMouseDlg::CZEB_GMouseDlg(AppState& state, DriverServices services, QWidget
     connect(&systemMenu_, &QMenu::triggered, this, [this](QAction* action) { runCommand(action->data().toInt()); });
 
     trayMenu_.setCommandHandler([this](int command) { runCommand(command); });
+    // Any thread: the news is queued to the window thread.
+    writer_.setWrittenListener([this](std::int32_t profile) {
+        QMetaObject::invokeMethod(this, [this, profile] { Q_EMIT profileWritten(profile); }, Qt::QueuedConnection);
+    });
 }
 
 CZEB_GMouseDlg::~CZEB_GMouseDlg() {

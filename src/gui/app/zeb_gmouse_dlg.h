@@ -135,6 +135,7 @@ public:
     QMenu& systemMenu() { return systemMenu_; }
     CMenuDlg* functionPopup() const { return popup_; }
     MacroControls& macroControls() { return *macroControls_; }
+    ConfigIni& config() { return config_; }
     bool closing() const { return closing_; }
     // The picture the next paint shows (what paintEvent draws), and its drawing steps.
     QImage renderPicture();
@@ -169,6 +170,9 @@ public:
 Q_SIGNALS:
     // The driver has ended (close routine or removal of the mouse).
     void ended();
+    // A full settings write has sent profile `profile` to the mouse (from the window, the executor's
+    // next-profile function, a resume or a script).
+    void profileWritten(int profile);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
