@@ -1,9 +1,11 @@
-// libFuzzer target for reading macro files: any file must read without a crash into at most 12 macros,
+// libFuzzer target for reading macro files: an import takes a file only when it passes its check, and then
+// holds exactly the file's values; any file must read without a crash at start-up into at most 12 macros,
 // every macro read must write back to a value that reads as the same macro, and the panel must show
 // whatever was read (event rows, captions) without reading outside the slots.
 
 #include "core/macros/key_names.h"
 #include "core/macros/macro_subsystem.h"
+#include "core/text/decimal.h"
 #include "macro_fuzz_support.h"
 #include "platform/api/private_profile.h"
 
@@ -51,7 +53,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::InputClock clock;
     MacroSubsystem m(state, ini, messages, window, capture, clock);
 
-    m.panel.importMacros(file);
+    const MacroFileCheck check = m.panel.importMacros(file);
+    if (check.ok() != checkMacroFile(ini, file).ok())
+        std::abort();
+    if (check.ok()) {
+        for (int i = 0; i < m.macros.macroCount; ++i) {
+            const std::u16string value = ini.getString(u"Macros", formatDecimal(i), u"", kMacroValueChars + 1, file);
+            if (encodeMacroValue(m.macros.slots[static_cast<std::size_t>(i)]) != value)
+                std::abort();
+        }
+    } else if (m.macros.macroCount != 0 || m.view.macroList.rowCount() != 0) {
+        std::abort(); // a refused file leaves the (empty) set as it was
+    }
+
+    // The start-up read takes any file.
+    m.files.readMacroFile(file);
+    m.panel.refreshMacroList();
     const MacroSet& set = m.macros;
     if (set.macroCount < 0 || set.macroCount > kMacroSlots || set.currentMacro < 0 ||
         set.currentMacro >= std::max<int>(set.macroCount, 1))

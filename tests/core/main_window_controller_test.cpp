@@ -130,7 +130,7 @@ TEST_F(ControllerTest, HeaderCommandsActOnRelease) {
 }
 
 TEST_F(ControllerTest, RevertAndHideKeepsOnlyTheDpiLevel) {
-    writeBytes(state.configPath, profileSection(6, 2, 0, 60));
+    writeBytes(state.configPath, "[Init]\r\nCurConfig=1\r\n" + profileSection(6, 2, 0, 60));
     state.settings.dpiLevel = 2;
     state.settings.fireTime = 99;
     click(mainCell(2));

@@ -79,6 +79,38 @@ protected:
     std::filesystem::path userFile;
 };
 
+// Cancel (header cell 2) after choosing another profile brings back the applied profile as a whole: its
+// number from CurConfig and its values from Config6, which keeps its own DPI level.
+TEST_F(UserFlowTest, CancelAfterChoosingAnotherProfileBringsBackTheAppliedProfile) {
+    const std::string applied = completeProfileSection(2, 1, 1, 40);
+    writeBytes(state.configPath, "[Init]\r\nCurConfig=2\r\nVER_SEL=1\r\n" + applied +
+                                     completeProfileSection(3, 33, 2, 222) +
+                                     withValue(applied, "[Config2]", "[Config6]"));
+    const std::string saved = readBytes(state.configPath);
+    state.currentProfile = 2;
+    config.LoadProfile(state.configPath, 2, false);
+    const ProfileValues appliedValues = state.settings.values();
+
+    click(mainCell(6)); // profile 3
+    ASSERT_EQ(state.currentProfile, 3);
+    ASSERT_EQ(state.settings.dpiLevel, 2);
+    click(mainCell(2)); // Cancel
+    EXPECT_EQ(state.currentProfile, 2);
+    EXPECT_EQ(state.settings.values(), appliedValues);
+    EXPECT_EQ(readBytes(state.configPath), saved) << "profile 3's DPI level is not the mouse's";
+    EXPECT_EQ(actions.actions(), (std::vector<std::string>{"hideToTray"}));
+
+    // With the applied profile shown, Cancel keeps the DPI level the mouse now has.
+    state.settings.dpiLevel = 3;
+    state.settings.fireTime = 99;
+    click(mainCell(2));
+    EXPECT_EQ(state.currentProfile, 2);
+    EXPECT_EQ(state.settings.dpiLevel, 3);
+    EXPECT_EQ(state.settings.fireTime, 40);
+    EXPECT_EQ(readBytes(state.configPath),
+              withValue(saved, "[Config6]\r\nK1=1\r\nK2=1\r\nDPI_LEVEL=1", "[Config6]\r\nK1=1\r\nK2=1\r\nDPI_LEVEL=3"));
+}
+
 TEST_F(UserFlowTest, ProfileImportOfAFileThatIsNotAnExportIsRefusedInTheUsersLanguage) {
     struct Case {
         std::string name;

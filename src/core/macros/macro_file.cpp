@@ -2,6 +2,7 @@
 
 #include "core/app/sinks.h"
 #include "core/text/decimal.h"
+#include "core/text/file_message.h"
 #include "platform/api/private_profile.h"
 
 #include <algorithm>
@@ -209,20 +210,20 @@ std::u16string macroFileProblemText(const MacroFileCheck& check, Language langua
 
 std::u16string macroImportRefusedText(const MacroFileCheck& check, Language language,
                                       const std::filesystem::path& path) {
-    const std::u16string name = path.filename().u16string();
-    if (isEnglish(language))
-        return u"Cannot import \"" + name + u"\": " + macroFileProblemText(check, language) +
-               u". The macros are unchanged.";
-    return u"无法导入“" + name + u"”：" + macroFileProblemText(check, language) + u"。宏未改变。";
+    const bool en = isEnglish(language);
+    return fileMessage(en,
+                       en ? FileMessageWords{u"Cannot import ", u"", u"The macros are unchanged."}
+                          : FileMessageWords{u"无法导入", u"", u"宏未改变。"},
+                       path, macroFileProblemText(check, language));
 }
 
 std::u16string defaultMacrosRefusedText(const MacroFileCheck& check, Language language,
                                         const std::filesystem::path& path) {
-    const std::u16string name = path.filename().u16string();
-    if (isEnglish(language))
-        return u"The default macros \"" + name + u"\" cannot be used: " + macroFileProblemText(check, language) +
-               u". Your macros are unchanged.";
-    return u"无法使用默认宏“" + name + u"”：" + macroFileProblemText(check, language) + u"。您的宏未改变。";
+    const bool en = isEnglish(language);
+    return fileMessage(en,
+                       en ? FileMessageWords{u"The default macros ", u" cannot be used", u"Your macros are unchanged."}
+                          : FileMessageWords{u"无法使用默认宏", u"", u"您的宏未改变。"},
+                       path, macroFileProblemText(check, language));
 }
 
 } // namespace zeb

@@ -2,6 +2,7 @@
 
 #include "core/settings/profile_keys.h"
 #include "core/text/decimal.h"
+#include "core/text/file_message.h"
 #include "platform/api/private_profile.h"
 
 #include <algorithm>
@@ -176,11 +177,11 @@ std::u16string profileProblemText(const ProfileCheck& check, Language language) 
 
 std::u16string profileImportRefusedText(const ProfileCheck& check, Language language,
                                         const std::filesystem::path& file) {
-    const std::u16string name = file.filename().u16string();
-    if (isEnglish(language))
-        return u"Cannot import \"" + name + u"\": " + profileProblemText(check, language) +
-               u". The settings are unchanged.";
-    return u"无法导入“" + name + u"”：" + profileProblemText(check, language) + u"。设置未改变。";
+    const bool en = isEnglish(language);
+    return fileMessage(en,
+                       en ? FileMessageWords{u"Cannot import ", u"", u"The settings are unchanged."}
+                          : FileMessageWords{u"无法导入", u"", u"设置未改变。"},
+                       file, profileProblemText(check, language));
 }
 
 } // namespace zeb

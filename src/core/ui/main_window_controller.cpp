@@ -291,14 +291,20 @@ void MainWindowController::OnLButtonUp(Point) {
     const std::int32_t h = window_.hoverMain;
     const std::filesystem::path& config = state_.configPath;
     switch (h) {
-    case kRevertAndHideCell:
-        // Back to what the mouse was last given, keeping only the current DPI level.
+    case kRevertAndHideCell: {
+        // Back to what the mouse was last given (Config6) and to the profile it was given from (CurConfig).
+        // The DPI level in memory is the mouse's own only while that profile is shown: it is kept then. After
+        // another profile was chosen it is that profile's, and Config6 keeps its own.
         window_.hoverMain = kNoCell;
-        config_.SaveDpiLevel(config, kAppliedProfile);
+        const std::int32_t applied = config_.ReadCurrentProfile(config);
+        if (applied == state_.currentProfile)
+            config_.SaveDpiLevel(config, kAppliedProfile);
+        state_.currentProfile = applied;
         config_.LoadProfile(config, kAppliedProfile, false);
         actions_.hideToTray();
         invalidate();
         break;
+    }
     case kApplySettingsCell:
         actions_.writeAllSettings();
         break;
