@@ -234,8 +234,11 @@ private:
             Rgb colour = slot == kStatusCell ? kTextYellow : kTextWhite;
 
             if (header && index == kStatusCell) {
-                text(statusText(in_.app.language, in_.app.armed, in_.app.promptButton, in_.app.promptBlinkOn), colour,
-                     c.rect(), TextAlign::Centred);
+                // After a failed full write the settings are neither saved nor (maybe) in the mouse.
+                text(in_.app.settingsWriteFailed
+                         ? writeFailedStatusText(in_.app.language)
+                         : statusText(in_.app.language, in_.app.armed, in_.app.promptButton, in_.app.promptBlinkOn),
+                     colour, c.rect(), TextAlign::Centred);
                 continue;
             }
             if (page == SkinPage::Main && index > kFunctionCellBase && index <= kFunctionCellBase + kButtonCount) {
@@ -336,6 +339,10 @@ std::u16string statusText(Language language, bool armed, std::int32_t promptButt
     if (isEnglish(language))
         return armed ? u"OK,driver is working..." : u"Configuration done,click key [" + p + u"] to start driver";
     return armed ? u"驱动运行中..." : u"配置完成，请点击鼠标第[" + p + u"]键运行驱动";
+}
+
+std::u16string writeFailedStatusText(Language language) {
+    return isEnglish(language) ? u"Configuration failed,click Apply to retry" : u"配置失败，请点击应用重试";
 }
 
 std::int32_t dpiFigureOfStep(std::int32_t step) {

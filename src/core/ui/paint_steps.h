@@ -111,6 +111,8 @@ PaintPlan composeMainWindow(const PaintInput& input);
 
 // The text of the status line (header cell 1).
 std::u16string statusText(Language language, bool armed, std::int32_t promptButton, bool promptBlinkOn);
+// The status line in place of statusText while the last full settings write failed (AppState).
+std::u16string writeFailedStatusText(Language language);
 
 // The DPI figure of step 0..4 (3200, 1200, 1600, 2000, 2400); 0 for any other step.
 std::int32_t dpiFigureOfStep(std::int32_t step);

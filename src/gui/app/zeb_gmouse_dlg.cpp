@@ -411,8 +411,12 @@ void CZEB_GMouseDlg::hideToTray() {
     tray_.HideToTray();
 }
 
-void CZEB_GMouseDlg::writeAllSettings() {
-    writer_.WriteAllSettings();
+WriteOutcome CZEB_GMouseDlg::writeAllSettings() {
+    return writer_.WriteAllSettings();
+}
+
+void CZEB_GMouseDlg::showMessage(std::u16string_view text) {
+    services_.messages.showMessage(text);
 }
 
 void CZEB_GMouseDlg::openWebPage(std::u16string_view address) {
