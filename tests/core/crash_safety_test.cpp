@@ -55,7 +55,8 @@ int temporaryFilesIn(const fs::path& folder) {
     int n = 0;
     for (const auto& e : fs::directory_iterator(folder)) {
         const std::string name = e.path().filename().string();
-        n += platform::isTemporaryFileNameOf(name, "config.ini") || platform::isTemporaryFileNameOf(name, "Macro_EN.dat");
+        n += platform::isTemporaryFileNameOf(name, "config.ini") ||
+             platform::isTemporaryFileNameOf(name, "Macro_EN.dat");
     }
     return n;
 }

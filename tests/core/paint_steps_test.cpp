@@ -313,6 +313,29 @@ TEST_F(PaintTest, ARecordingOfTheWindowsKeysOnlyIsWhatTheStatusLineSays) {
     EXPECT_EQ(textIn(paint(), main(1))->text, statusText(0, app.armed, app.promptButton, app.promptBlinkOn));
 }
 
+// After a full write that failed the status line never claims the configuration is done, armed or not.
+TEST_F(PaintTest, StatusLineAfterAFailedWriteSaysSo) {
+    app.settingsWriteFailed = true;
+    const std::pair<Language, std::u16string> cases[] = {
+        {1, u"Configuration failed,click Apply to retry"},
+        {0, u"配置失败，请点击应用重试"},
+    };
+    for (const auto& [language, text] : cases) {
+        app.language = language;
+        for (const bool armed : {false, true}) {
+            app.armed = armed;
+            const auto status = textIn(paint(), main(1));
+            ASSERT_TRUE(status);
+            EXPECT_EQ(status->text, text) << "armed " << armed;
+        }
+    }
+    app.settingsWriteFailed = false;
+    app.armed = false;
+    app.promptButton = 6;
+    app.promptBlinkOn = true;
+    EXPECT_EQ(textIn(paint(), main(1))->text, u"配置完成，请点击鼠标第[6]键运行驱动");
+}
+
 TEST_F(PaintTest, FireTimeBarWidth) {
     app.currentPage = SkinPage::Advanced;
     struct Case {

@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <optional>
 #include <fcntl.h>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
@@ -182,8 +182,9 @@ TEST_F(PrivateProfileTest, RefusedWritesKeepTheFileAndSayWhy) {
         {"read-only file 0444", perms::owner_read | perms::group_read | perms::others_read, 0,
          std::errc::permission_denied},
         {"read-only file 0400", perms::owner_read, 0, std::errc::permission_denied},
-        {"read-only file 0555", perms::owner_read | perms::owner_exec | perms::group_read | perms::group_exec |
-                                    perms::others_read | perms::others_exec,
+        {"read-only file 0555",
+         perms::owner_read | perms::owner_exec | perms::group_read | perms::group_exec | perms::others_read |
+             perms::others_exec,
          0, std::errc::permission_denied},
         {"no room for the new file", perms::owner_read | perms::owner_write, 8, std::errc::file_too_large},
     };

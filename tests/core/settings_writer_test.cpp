@@ -169,12 +169,19 @@ TEST_F(SettingsWriterTest, SavesTheProfileTwiceAndTheCurrentNumber) {
     EXPECT_EQ(saved("Config6", u"K6"), "6");
 }
 
-TEST_F(SettingsWriterTest, WithoutTheMouseEverythingButTheReportsStillHappens) {
+// Config6 records what the mouse holds: a write the mouse did not (fully) get saves the profile but leaves
+// Config6 as it was, and the outcome and the status flag say the mouse was not reached.
+TEST_F(SettingsWriterTest, WithoutTheMouseTheProfileIsSavedButNotRecordedAsTheMouses) {
     // No discovery: the feature collection is closed.
+    ASSERT_TRUE(ini.writeString(u"Config6", u"FIRE_TIME", u"5", state.configPath));
     setProfile([](ProfileSettings& p) { p.fireTime = 77; });
-    writer.WriteAllSettings();
+    const WriteOutcome outcome = writer.WriteAllSettings();
     EXPECT_TRUE(mouse.featureReports().empty());
-    EXPECT_EQ(saved("Config6", u"FIRE_TIME"), "77");
+    EXPECT_FALSE(outcome.reachedMouse);
+    EXPECT_TRUE(outcome.failedSave.ok());
+    EXPECT_TRUE(state.settingsWriteFailed);
+    EXPECT_EQ(saved("Config1", u"FIRE_TIME"), "77");
+    EXPECT_EQ(saved("Config6", u"FIRE_TIME"), "5");
     EXPECT_EQ(pointer.speedWrites(), std::vector<int>{8});
     EXPECT_FALSE(state.armed);
     EXPECT_EQ(state.promptButton, 6);
@@ -182,14 +189,22 @@ TEST_F(SettingsWriterTest, WithoutTheMouseEverythingButTheReportsStillHappens) {
 
 TEST_F(SettingsWriterTest, MouseVanishingMidWriteEndsTheReportsButNotTheWrite) {
     discover();
+    setProfile([](ProfileSettings& p) { p.fireTime = 40; });
+    EXPECT_TRUE(writer.WriteAllSettings().ok());
+    EXPECT_FALSE(state.settingsWriteFailed);
     setProfile([](ProfileSettings& p) { p.fireTime = 99; });
+    mouse.clearFeatureReports();
     mouse.unplugAfterFeatureReports(3);
-    writer.WriteAllSettings();
+    const WriteOutcome outcome = writer.WriteAllSettings();
     EXPECT_EQ(mouse.featureReports(), std::vector<Report>(kFactoryWrite.begin(), kFactoryWrite.begin() + 3));
+    EXPECT_EQ(mouse.firmware().fireTime, 5) << "the mouse still holds the earlier write's fire time";
+    EXPECT_FALSE(outcome.reachedMouse);
     EXPECT_EQ(saved("Config1", u"FIRE_TIME"), "99");
+    EXPECT_EQ(saved("Config6", u"FIRE_TIME"), "40") << "what the mouse holds";
+    EXPECT_TRUE(state.settingsWriteFailed);
     EXPECT_FALSE(state.armed);
     EXPECT_EQ(state.promptButton, 6);
-    EXPECT_EQ(window.invalidations, 1);
+    EXPECT_EQ(window.invalidations, 3) << "two writes, and the status line's change to the failure";
 }
 
 TEST_F(SettingsWriterTest, FactoryResetEndsWithTheFullWriteOfTheFactoryProfile) {

@@ -3,7 +3,8 @@
 # program folder: with the virtual mouse it shows its window, writes the whole profile to the mouse
 # (checked through --virtual-mouse-log) and saves it; a second start ends at once and leaves one window;
 # an unknown option is refused; SIGTERM ends it through the close routine (the mouse hears 07 20) with
-# status 0; without any mouse it tells the user and ends once the message is closed.
+# status 0; without any mouse, or with layout files missing from the skin, it tells the user once and ends
+# with a failure status once the message is closed (leaving no process behind).
 #
 # usage: program_test.sh BUILD_BIN_FOLDER
 set -euo pipefail
@@ -37,6 +38,18 @@ wait_for_window() {
         sleep 0.1
     done
     return 1
+}
+
+# The driver $1 shows a message box; once it is closed the driver has ended, with a failure status (a
+# second box, or a driver idling on without a window, fails). $2 says which start it was.
+ends_after_one_message() {
+    local box status=0
+    box=$(wait_for_window '^ZEB_GMouse$' | head -n 1) || fail "no message $2"
+    xdotool windowfocus --sync "$box" key --clearmodifiers Return
+    for _ in $(seq 50); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+    if kill -0 "$1" 2>/dev/null; then fail "the driver $2 did not end after its message"; fi
+    wait "$1" || status=$?
+    [ "$status" -ne 0 ] || fail "the driver $2 ended with status 0"
 }
 
 echo "--- start with the virtual mouse"
@@ -107,11 +120,19 @@ else
     echo "--- without a mouse: the message, then the end"
     "$work/ZEB_GMouse" &
     pids+=($!)
-    lonely=$!
-    box=$(wait_for_window '^ZEB_GMouse$' | head -n 1) || fail "no plug-in message"
-    xdotool windowfocus --sync "$box" key --clearmodifiers Return
-    for _ in $(seq 50); do kill -0 "$lonely" 2>/dev/null || break; sleep 0.1; done
-    if kill -0 "$lonely" 2>/dev/null; then fail "the driver did not end after the message"; fi
-    wait "$lonely" || fail "the driver ended with status $?"
+    ends_after_one_message $! "without a mouse"
 fi
+
+echo "--- two layout files missing: one message, then the end"
+broken="$work/broken"
+mkdir "$broken"
+cp "$bin/ZEB_GMouse" "$bin/config.ini" "$bin"/Macro_*.dat "$broken/"
+cp -rs "$(cd "$bin/skins" && pwd)" "$broken/skins"
+rm "$broken/skins/INI_EN/skin_main_en.ini" "$broken/skins/INI_EN/skin_advance_en.ini"
+config_before=$(md5sum < "$broken/config.ini")
+"$broken/ZEB_GMouse" --virtual-mouse-log "$broken/reports.log" &
+pids+=($!)
+ends_after_one_message $! "without its layout files"
+[ ! -s "$broken/reports.log" ] || fail "reports after the close routine: $(head -n 3 "$broken/reports.log")"
+[ "$(md5sum < "$broken/config.ini")" = "$config_before" ] || fail "config.ini rewritten after the close routine"
 echo "PASS"

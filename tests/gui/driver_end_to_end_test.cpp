@@ -45,17 +45,7 @@ template <typename Done> bool waitFor(Done done) {
     return done();
 }
 
-class DriverEndToEndTest : public DriverFixture {
-protected:
-    const LayoutCell& mainCell(int i) const { return dialog->layout().mainCells[static_cast<std::size_t>(i)]; }
-    const LayoutCell& advancedCell(int i) const { return dialog->layout().advancedCells[static_cast<std::size_t>(i)]; }
-    void click(const LayoutCell& cell) {
-        const QPoint at = centreOf(cell);
-        QTest::mouseMove(dialog.get(), at);
-        QTest::mousePress(dialog.get(), Qt::LeftButton, Qt::NoModifier, at);
-        QTest::mouseRelease(dialog.get(), Qt::LeftButton, Qt::NoModifier, at);
-    }
-};
+using DriverEndToEndTest = DriverFixture;
 
 TEST_F(DriverEndToEndTest, ProfileReachesTheMouseThePromptArmsAndAPressCopies) {
     // Button 6 of profile 1 copies (Ctrl+C), a function the mouse leaves to the driver.

@@ -100,6 +100,7 @@ TEST_F(MainWindowTest, WithoutTheMouseTheUserIsToldOnceAndTheDriverEnds) {
         dialog.reset();
         const auto before = messages.messages().size();
         const auto speedWrites = pointer.speedWrites().size();
+        const std::string config = readBytes(dir / "config.ini");
 
         EXPECT_FALSE(start(noMouse));
 
@@ -109,16 +110,16 @@ TEST_F(MainWindowTest, WithoutTheMouseTheUserIsToldOnceAndTheDriverEnds) {
         EXPECT_EQ(dialog->windowTitle(), c.title);
         EXPECT_TRUE(dialog->closing());
         EXPECT_FALSE(dialog->isVisible());
-        // The close routine ran: Alt released seven times, the pointer speed back to 10 (after the full
-        // write, which still saves the profile and sets the speed of the profile first).
+        // The close routine ran: Alt released seven times, the pointer speed back to 10; and nothing after
+        // it: no full write setting the profile's speed or saving the profile.
         const auto events = input.events();
         EXPECT_EQ(std::count_if(events.begin(), events.end(),
                                 [](const auto& e) { return e.sameAs(keyUpOf(platform::vk::Menu)); }),
                   7);
         const auto speeds = pointer.speedWrites();
-        ASSERT_GT(speeds.size(), speedWrites);
-        EXPECT_EQ(speeds[speedWrites], 10);
-        EXPECT_FALSE(configValue(u"Config6", u"K1").empty());
+        EXPECT_EQ(std::vector<int>(speeds.begin() + static_cast<std::ptrdiff_t>(speedWrites), speeds.end()),
+                  std::vector<int>{10});
+        EXPECT_EQ(readBytes(dir / "config.ini"), config);
     }
 }
 

@@ -12,6 +12,8 @@
 #include "support/recording_sinks.h"
 #include "support/temp_dir.h"
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -57,6 +59,18 @@ protected:
     bool startWithMouse() { return start(mouse); }
 
     std::vector<std::vector<std::uint8_t>> reports() const { return mouse.featureReports(); }
+
+    const LayoutCell& mainCell(int i) const { return dialog->layout().mainCells[static_cast<std::size_t>(i)]; }
+    const LayoutCell& advancedCell(int i) const { return dialog->layout().advancedCells[static_cast<std::size_t>(i)]; }
+    // A left click at the cell's centre, as the user makes it: move there, press, release.
+    void click(const LayoutCell& cell) {
+        const QPoint at(cell.x + cell.width / 2, cell.y + cell.height / 2);
+        // A move to where the cursor already is reports nothing: come from beside the point.
+        QTest::mouseMove(dialog.get(), at + QPoint(1, 1));
+        QTest::mouseMove(dialog.get(), at);
+        QTest::mousePress(dialog.get(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(dialog.get(), Qt::LeftButton, Qt::NoModifier, at);
+    }
 
     TempDir dir;
     platform::PrivateProfile ini;

@@ -26,7 +26,14 @@ public:
     }
     void minimise() override { calls.push_back("minimise"); }
     void hideToTray() override { calls.push_back("hideToTray"); }
-    void writeAllSettings() override { calls.push_back("writeAllSettings"); }
+    WriteOutcome writeAllSettings() override {
+        calls.push_back("writeAllSettings");
+        return writeOutcome;
+    }
+    void showMessage(std::u16string_view text) override {
+        calls.push_back("showMessage");
+        messages.emplace_back(text);
+    }
     void switchLanguage(Language language) override {
         calls.push_back("switchLanguage");
         languages.push_back(language);
@@ -74,10 +81,12 @@ public:
     Point screenOrigin{1000, 500};
     std::optional<std::filesystem::path> fileAnswer;
     int warningAnswer = kWarningGoOn;
+    WriteOutcome writeOutcome;
 
     std::vector<std::string> calls;
     std::vector<Point> dragPoints;
     std::vector<Language> languages;
+    std::vector<std::u16string> messages;
     std::vector<std::u16string> webPages;
     std::vector<FileDialogRequest> fileRequests;
     std::vector<Point> warningOrigins;

@@ -18,14 +18,14 @@ bool encodeCommandReport(std::span<std::uint8_t> report, DeviceCommand command, 
     return true;
 }
 
-void SendCommand(DeviceLink& link, DeviceCommand command, std::uint8_t p1, std::uint8_t p2) {
+bool SendCommand(DeviceLink& link, DeviceCommand command, std::uint8_t p1, std::uint8_t p2) {
     const DeviceLink::Side side = link.writeSide();
     if (!side.handle)
-        return;
+        return false;
     std::vector<std::uint8_t> report(side.caps.featureReportByteLength);
     if (!encodeCommandReport(report, command, p1, p2))
-        return;
-    (void)side.handle->sendFeatureReport(report);
+        return false;
+    return side.handle->sendFeatureReport(report);
 }
 
 } // namespace zeb

@@ -9,8 +9,8 @@
 //   byte 3   second parameter
 //   4..end   0
 //
-// Sends are fire-and-forget: the result is not looked at and nothing is retried. With the feature
-// collection closed, or reported too short to hold bytes 0..3, nothing is sent. Any thread.
+// Nothing is retried. With the feature collection closed, or reported too short to hold bytes 0..3,
+// nothing is sent. Any thread.
 
 #include <cstdint>
 #include <span>
@@ -45,6 +45,7 @@ static_assert(fireTimeByte(7) == 0 && fireTimeByte(50) == 6 && fireTimeByte(300)
 // Fills `report` with one command; false (and nothing written) when it cannot hold bytes 0..3.
 bool encodeCommandReport(std::span<std::uint8_t> report, DeviceCommand command, std::uint8_t p1, std::uint8_t p2);
 
-void SendCommand(DeviceLink& link, DeviceCommand command, std::uint8_t p1, std::uint8_t p2);
+// True when the mouse accepted the report; false when it was refused or could not be sent.
+bool SendCommand(DeviceLink& link, DeviceCommand command, std::uint8_t p1, std::uint8_t p2);
 
 } // namespace zeb

@@ -5,13 +5,21 @@
 
 namespace zeb {
 
-void SettingsWriter::WriteAllSettings() {
+WriteOutcome SettingsWriter::WriteAllSettings() {
     AppState& s = state_;
     ProfileSettings& p = s.settings;
+    WriteOutcome outcome;
+    auto save = [&outcome](SaveResult result) {
+        if (outcome.failedSave.ok())
+            outcome.failedSave = std::move(result);
+    };
+    auto send = [&](DeviceCommand command, std::uint8_t p1, std::uint8_t p2) {
+        if (!SendCommand(link_, command, p1, p2))
+            outcome.reachedMouse = false;
+    };
 
     s.armed = true;
-    config_.WriteCurrentProfile(s.configPath, s.currentProfile);
-    config_.SaveProfile(s.configPath, kAppliedProfileSection);
+    save(config_.WriteCurrentProfile(s.configPath, s.currentProfile));
 
     for (int i = 1; i <= kButtonCount; ++i) {
         const ButtonFunctionCode function = p.buttonFunction[i];
@@ -19,7 +27,7 @@ void SettingsWriter::WriteAllSettings() {
         const std::optional<std::uint8_t> deviceCode = deviceCodeFor(function);
         if (!deviceCode)
             continue;
-        SendCommand(link_, DeviceCommand::ButtonAssignment, DeviceButtonId[i], *deviceCode);
+        send(DeviceCommand::ButtonAssignment, DeviceButtonId[i], *deviceCode);
         // The first host-executed button of this write disarms host actions until the mouse confirms,
         // and is the one the start prompt asks the user to press.
         if (*deviceCode == kHostExecutedDeviceCode && s.armed) {
@@ -31,7 +39,7 @@ void SettingsWriter::WriteAllSettings() {
         }
     }
 
-    SendCommand(link_, DeviceCommand::WheelSwitch, static_cast<std::uint8_t>(p.wheelStatus.load()), 0);
+    send(DeviceCommand::WheelSwitch, static_cast<std::uint8_t>(p.wheelStatus.load()), 0);
 
     for (int k = 1; k <= kDpiLevelCount; ++k)
         s.appliedDpiValue[k] = p.dpiValue[k].load();
@@ -41,8 +49,8 @@ void SettingsWriter::WriteAllSettings() {
     std::int32_t level = p.dpiLevel;
     if (level < 0 || level >= kDpiLevelCount)
         level = 0;
-    SendCommand(link_, DeviceCommand::DpiAndLight, static_cast<std::uint8_t>(level),
-                dpiAndLightByte(s.appliedDpiValue[level + 1], s.appliedLedMode));
+    send(DeviceCommand::DpiAndLight, static_cast<std::uint8_t>(level),
+         dpiAndLightByte(s.appliedDpiValue[level + 1], s.appliedLedMode));
 
     window_.invalidateMainWindow();
 
@@ -51,11 +59,19 @@ void SettingsWriter::WriteAllSettings() {
     if (pointer_.wheelScrollLines())
         pointer_.setWheelScrollLines(static_cast<std::uint8_t>(p.wheelSpeed + 1));
 
-    SendCommand(link_, DeviceCommand::FireTime, fireTimeByte(p.fireTime), 0);
+    send(DeviceCommand::FireTime, fireTimeByte(p.fireTime), 0);
 
-    config_.SaveProfile(s.configPath, s.currentProfile);
+    // Config6 is the record of what the mouse holds: kept as it was when the mouse did not get it all.
+    if (outcome.reachedMouse)
+        save(config_.SaveProfile(s.configPath, kAppliedProfileSection));
+    save(config_.SaveProfile(s.configPath, s.currentProfile));
+
     if (written_)
         written_(s.currentProfile);
+
+    if (s.settingsWriteFailed.exchange(!outcome.ok()) != !outcome.ok())
+        window_.invalidateMainWindow();
+    return outcome;
 }
 
 } // namespace zeb

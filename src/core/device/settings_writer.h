@@ -2,11 +2,13 @@
 
 // The full settings write: sends the whole current profile to the mouse, arms or disarms the start
 // handshake, sets the desktop's pointer speed and wheel lines, and saves the profile twice (as the
-// current profile and as Config6, the copy of what the mouse was last given).
+// current profile and as Config6, the copy of what the mouse was last given). Config6 is written only
+// when every report reached the mouse, so it never claims settings the mouse does not hold.
 //
 // Runs on the window thread, or on the executor thread for the next-profile function; two writes may
 // overlap, and every shared value is atomic. Nothing here waits on the other threads.
 
+#include "core/app/save_failure.h"
 #include "core/app/sinks.h"
 #include "core/device/device_link.h"
 #include "core/settings/app_state.h"
@@ -26,7 +28,8 @@ public:
                    WindowSink& window, PromptBlinkSink& promptBlink)
         : state_(state), config_(config), link_(link), pointer_(pointer), window_(window), promptBlink_(promptBlink) {}
 
-    void WriteAllSettings();
+    // Also sets AppState::settingsWriteFailed from the outcome.
+    WriteOutcome WriteAllSettings();
 
     // Told the profile number at the end of every full settings write, on the writing thread (the window's
     // or the executor's). Set before those threads start.

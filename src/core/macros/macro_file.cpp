@@ -1,5 +1,6 @@
 #include "core/macros/macro_file.h"
 
+#include "core/app/save_failure.h"
 #include "core/app/sinks.h"
 #include "core/text/decimal.h"
 #include "core/text/file_message.h"
@@ -92,7 +93,7 @@ void MacroFiles::useMacros(const CheckedMacroFile& file) {
     macros_.currentMacro = count >= 1 ? count - 1 : 0;
 }
 
-bool MacroFiles::writeMacroFile(const std::filesystem::path& path) {
+bool MacroFiles::writeMacroFile(const std::filesystem::path& path, std::error_code* why) {
     const int count = std::clamp<int>(macros_.macroCount, 0, kMacroSlots);
     std::array<std::u16string, 1 + kMacroSlots> texts;
     std::vector<platform::PrivateProfile::Entry> entries;
@@ -103,7 +104,15 @@ bool MacroFiles::writeMacroFile(const std::filesystem::path& path) {
         texts[1 + slot] = encodeMacroValue(macros_.slots[slot]);
         entries.push_back({kSlotKeys[slot], texts[1 + slot]});
     }
-    return ini_.writeStrings(kSection, entries, path);
+    return ini_.writeStrings(kSection, entries, path, why);
+}
+
+bool MacroFiles::saveMacroFile(const std::filesystem::path& path, Language language) {
+    std::error_code why;
+    if (writeMacroFile(path, &why))
+        return true;
+    messages_.showMessage(saveFailureMessage(language, {path, why}));
+    return false;
 }
 
 namespace {

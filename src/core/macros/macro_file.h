@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace zeb {
 
@@ -103,8 +104,12 @@ public:
     void useMacros(const CheckedMacroFile& file);
 
     // Stores macroNum and slots 0..macroCount-1 in one replacement of the file; other keys and sections
-    // stay. Returns false when the file could not be written.
-    bool writeMacroFile(const std::filesystem::path& path);
+    // stay. Returns false when the file could not be written (it is then unchanged), with the reason in
+    // `why` when given.
+    bool writeMacroFile(const std::filesystem::path& path, std::error_code* why = nullptr);
+    // writeMacroFile for a save the user asked for: a failure is shown in `language`, naming the file and
+    // the reason.
+    bool saveMacroFile(const std::filesystem::path& path, Language language);
 
     // The user macro file of the current language; set at start-up and on a language switch.
     const std::filesystem::path& userMacroPath() const { return userMacroPath_; }

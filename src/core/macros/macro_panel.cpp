@@ -89,7 +89,7 @@ void MacroPanel::endRecording() {
 }
 
 bool MacroPanel::exportMacros(const std::filesystem::path& file) {
-    return files_.writeMacroFile(file);
+    return files_.saveMacroFile(file, state_.language);
 }
 
 void MacroPanel::newMacro() {
@@ -168,7 +168,7 @@ void MacroPanel::apply() {
         std::scoped_lock lock(macros_.mutex);
         macros_.slots[static_cast<std::size_t>(macros_.currentMacro)].repeatCount = static_cast<std::uint16_t>(n);
     }
-    files_.writeMacroFile(files_.userMacroPath());
+    files_.saveMacroFile(files_.userMacroPath(), state_.language);
 }
 
 void MacroPanel::switchRepeat() {
@@ -224,7 +224,7 @@ bool MacroPanel::restoreDefaultMacros() {
         refreshMacroList();
         window_.invalidateMainWindow();
     }
-    files_.writeMacroFile(userMacroPathFor(state_.exeDir, state_.language));
+    files_.saveMacroFile(userMacroPathFor(state_.exeDir, state_.language), state_.language);
     return true;
 }
 

@@ -40,6 +40,9 @@ struct AppState {
     std::atomic<std::int32_t> promptButton{0};
     std::atomic<bool> promptBlinkOn{false};
     std::atomic<bool> promptBlinkStarted{false};
+    // The last full settings write did not reach the mouse or its file: the status line says so instead
+    // of "configuration done" until a full write succeeds.
+    std::atomic<bool> settingsWriteFailed{false};
 
     // Hand-over from the reader to the executor.
     std::atomic<bool> executorBusy{false};

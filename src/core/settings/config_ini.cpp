@@ -62,7 +62,7 @@ ProfileCheck ConfigIni::LoadCheckedProfile(const std::filesystem::path& path, st
     return read.check;
 }
 
-void ConfigIni::SaveProfile(const std::filesystem::path& path, std::int32_t n) {
+SaveResult ConfigIni::SaveProfile(const std::filesystem::path& path, std::int32_t n) {
     const ProfileValues v = state_.settings.values();
     std::array<std::int32_t, kProfileKeys.size()> numbers{};
     for (int i = 1; i <= kButtonCount; ++i)
@@ -87,11 +87,15 @@ void ConfigIni::SaveProfile(const std::filesystem::path& path, std::int32_t n) {
         texts[i] = formatDecimal(numbers[i]);
         entries[i] = {kProfileKeys[i].name, texts[i]};
     }
-    ini_.writeStrings(section(u"Config", n), entries, path);
+    std::error_code error;
+    ini_.writeStrings(section(u"Config", n), entries, path, &error);
+    return {path, error};
 }
 
-void ConfigIni::SaveDpiLevel(const std::filesystem::path& path, std::int32_t n) {
-    ini_.writeString(section(u"Config", n), kDpiLevel, formatDecimal(state_.settings.dpiLevel), path);
+SaveResult ConfigIni::SaveDpiLevel(const std::filesystem::path& path, std::int32_t n) {
+    std::error_code error;
+    ini_.writeString(section(u"Config", n), kDpiLevel, formatDecimal(state_.settings.dpiLevel), path, &error);
+    return {path, error};
 }
 
 std::int32_t ConfigIni::ReadCurrentProfile(const std::filesystem::path& path) const {
@@ -106,27 +110,33 @@ std::u16string ConfigIni::ReadWebAddress(const std::filesystem::path& path) cons
     return ini_.getString(kInit, kWebUrl, u"", kWebAddressChars + 1, path);
 }
 
-void ConfigIni::WriteLanguage(const std::filesystem::path& path, int flag) {
-    ini_.writeString(kInit, kVerSel, formatDecimal(flag), path);
+SaveResult ConfigIni::WriteLanguage(const std::filesystem::path& path, int flag) {
+    std::error_code error;
+    ini_.writeString(kInit, kVerSel, formatDecimal(flag), path, &error);
+    return {path, error};
 }
 
-void ConfigIni::WriteCurrentProfile(const std::filesystem::path& path, std::int32_t n) {
-    ini_.writeString(kInit, kCurConfig, formatDecimal(n), path);
+SaveResult ConfigIni::WriteCurrentProfile(const std::filesystem::path& path, std::int32_t n) {
+    std::error_code error;
+    ini_.writeString(kInit, kCurConfig, formatDecimal(n), path, &error);
+    return {path, error};
 }
 
-void ConfigIni::FactoryReset(const FactoryResetFollowUps& followUps) {
+SaveResult ConfigIni::FactoryReset(const FactoryResetFollowUps& followUps) {
     const std::filesystem::path& path = state_.configPath;
     setFactoryValues(state_);
-    SaveProfile(path, 1);
+    SaveResult result = SaveProfile(path, 1);
     for (std::int32_t n = 5; n >= 2; --n) {
         LoadProfile(path, n, true);
-        SaveProfile(path, n);
+        if (SaveResult r = SaveProfile(path, n); result.ok())
+            result = std::move(r);
     }
     LoadProfile(path, state_.currentProfile, false);
     if (followUps.restoreDefaultMacros)
         followUps.restoreDefaultMacros();
     if (followUps.writeAllSettings)
         followUps.writeAllSettings();
+    return result;
 }
 
 } // namespace zeb

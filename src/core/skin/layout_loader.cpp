@@ -49,6 +49,13 @@ std::filesystem::path SkinLayoutLoader::pathOf(LayoutFile file) const {
     return layoutFilePath(state_.skinsDir, state_.language.load(), file);
 }
 
+bool SkinLayoutLoader::layoutFilesPresent(Language language) const {
+    for (const LayoutFile file : {LayoutFile::Main, LayoutFile::Advanced, LayoutFile::Color, LayoutFile::Warning})
+        if (!ini_.canOpenForReading(layoutFilePath(state_.skinsDir, language, file)))
+            return false;
+    return true;
+}
+
 bool SkinLayoutLoader::checkFile(const std::filesystem::path& file) {
     if (ini_.canOpenForReading(file))
         return true;

@@ -44,6 +44,9 @@ public:
     // still return the fields (empty for a missing file).
     LayoutFields ReadLayoutValue(const std::filesystem::path& file, std::u16string_view section, std::int32_t index);
 
+    // Whether all four layout files of `language` can be read (a language switch checks before it starts).
+    bool layoutFilesPresent(Language language) const;
+
     // Each overwrites every member its file fills, with zeros and empty texts for what the file lacks.
     void LoadMainLayout();     // main cells 0..99, function names 1..54
     void LoadAdvancedLayout(); // advanced cells 0..45, the four control rectangles

@@ -4,6 +4,7 @@
 // The Qt main window implements it; tests record the calls (tests/support/recording_main_window_actions.h).
 // Every call is made on the window thread.
 
+#include "core/app/save_failure.h"
 #include "core/settings/app_state.h"
 #include "core/ui/main_window_state.h"
 
@@ -49,7 +50,10 @@ public:
     virtual void minimise() = 0;
     virtual void hideToTray() = 0;
 
-    virtual void writeAllSettings() = 0;
+    // The full settings write; the caller tells the user what failed.
+    virtual WriteOutcome writeAllSettings() = 0;
+    // A message box with an OK button, owned by the main window; returns when it is dismissed.
+    virtual void showMessage(std::u16string_view text) = 0;
     virtual void switchLanguage(Language language) = 0;
     // Opens an http or https address in the desktop's browser.
     virtual void openWebPage(std::u16string_view address) = 0;

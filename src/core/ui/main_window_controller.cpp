@@ -306,7 +306,7 @@ void MainWindowController::OnLButtonUp(Point) {
         break;
     }
     case kApplySettingsCell:
-        actions_.writeAllSettings();
+        tell(actions_.writeAllSettings());
         break;
     case kMinimiseCell:
         window_.hoverMain = kNoCell;
@@ -329,13 +329,13 @@ void MainWindowController::OnLButtonUp(Point) {
         macroPanel_.endRecording();
         if (const auto file = actions_.askFile({FileDialogRequest::Kind::Save, kProfileFileFilter,
                                                 kProfileFileDefaultExtension, state_.exeDir, true})) {
-            config_.SaveProfile(*file, kExchangeProfileSection);
+            tell(config_.SaveProfile(*file, kExchangeProfileSection));
             invalidate();
         }
         break;
     case kFactoryResetCell:
         macroPanel_.endRecording();
-        config_.FactoryReset({[this] { macroPanel_.restoreDefaultMacros(); }, [this] { actions_.writeAllSettings(); }});
+        factoryReset();
         break;
     case kChineseCell:
     case kEnglishCell:
@@ -360,6 +360,28 @@ void MainWindowController::OnLButtonUp(Point) {
 
 ProfileCheck MainWindowController::importProfile(const std::filesystem::path& file) {
     return config_.LoadCheckedProfile(file, kExchangeProfileSection);
+}
+
+void MainWindowController::factoryReset() {
+    WriteOutcome written;
+    const SaveResult profiles = config_.FactoryReset(
+        {[this] { macroPanel_.restoreDefaultMacros(); }, [&] { written = actions_.writeAllSettings(); }});
+    tell(profiles);
+    // One message per file: a config.ini that refused the profiles refused the full write's saves too.
+    if (!profiles.ok() && written.failedSave.file == profiles.file)
+        written.failedSave = {};
+    tell(written);
+}
+
+void MainWindowController::tell(const SaveResult& save) {
+    if (!save.ok())
+        actions_.showMessage(saveFailureMessage(state_.language, save));
+}
+
+void MainWindowController::tell(const WriteOutcome& write) {
+    tell(write.failedSave);
+    if (!write.reachedMouse)
+        actions_.showMessage(mouseNotReachedMessage(state_.language));
 }
 
 } // namespace zeb

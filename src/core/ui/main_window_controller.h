@@ -61,6 +61,10 @@ private:
     void setFireTime(std::int64_t value);
     void macroCell(std::int32_t cell);
     void invalidate() { actions_.invalidate(RepaintArea::WholeWindow); }
+    // Tells the user of a save that failed, or of a full write that failed (nothing when it went well).
+    void tell(const SaveResult& save);
+    void tell(const WriteOutcome& write);
+    void factoryReset();
 
     AppState& state_;
     MainWindowState& window_;

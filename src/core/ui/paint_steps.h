@@ -113,6 +113,8 @@ PaintPlan composeMainWindow(const PaintInput& input);
 
 // The text of the status line (header cell 1).
 std::u16string statusText(Language language, bool armed, std::int32_t promptButton, bool promptBlinkOn);
+// The status line in place of statusText while the last full settings write failed (AppState).
+std::u16string writeFailedStatusText(Language language);
 
 // The status line while a recording hears only the keys typed into the driver's window.
 std::u16string windowKeysRecordingText(Language language);

@@ -143,8 +143,11 @@ int CZEB_GMouseApp::InitInstance(const CommandLine& options) {
         QObject::connect(&dialog, &CZEB_GMouseDlg::ended, companion.get(), &QWidget::close);
     }
 
-    dialog.initialise();
-    if (companion && !dialog.closing()) {
+    // A start-up that ran the close routine ends here: its quit would be lost (a message box's own loop
+    // may have taken it), and an event loop without a window would hold the single-instance lock.
+    if (!dialog.initialise())
+        return 1;
+    if (companion) {
         companion->show();
         companion->move(dialog.frameGeometry().right() + 16, dialog.y());
     }

@@ -103,6 +103,10 @@ bool CZEB_GMouseDlg::initialise() {
     setWindowIcon(driverIcon());
 
     state_.configPath = state_.exeDir / "config.ini";
+    // Temporary files of saves that a crash or a kill cut short; this is the only driver of the session.
+    for (const std::filesystem::path& file :
+         {state_.configPath, userMacroPathFor(state_.exeDir, 1), userMacroPathFor(state_.exeDir, 0)})
+        services_.ini.sweepStaleTemporaryFiles(file);
     state_.currentProfile = config_.ReadCurrentProfile(state_.configPath);
     state_.language = config_.ReadLanguage(state_.configPath);
     config_.LoadProfile(state_.configPath, state_.currentProfile, false);
@@ -111,28 +115,29 @@ bool CZEB_GMouseDlg::initialise() {
     // The skin folder is chosen by the application (beside the program, or the installed one).
     if (state_.skinsDir.empty())
         state_.skinsDir = state_.exeDir / "skins";
+    // A missing layout file runs the close routine; once it has run, nothing else of the start-up does.
     loadLayouts();
+    if (closing_)
+        return false;
     createMacroControlObjects();
     loader_.LoadWarningLayout();
+    if (closing_)
+        return false;
     shape_ = ShapeMainWindow(*this, images_, layout_);
 
     macros_.panel.loadUserMacros();
     attachMenus();
 
     state_.connected = DiscoverMouse(services_.bus, link_);
-    if (state_.connected && link_.accessDenied()) {
+    if (!state_.connected || link_.accessDenied()) {
         // Plugged in but not ours to open: asking to plug it in would mislead.
-        services_.messages.showMessage(accessDeniedMessage(state_.language, services_.udevRule));
+        services_.messages.showMessage(state_.connected ? accessDeniedMessage(state_.language, services_.udevRule)
+                                                        : plugInMessage(state_.language));
         closeDriver();
-    } else if (!state_.connected) {
-        services_.messages.showMessage(plugInMessage(state_.language));
-        closeDriver();
+        return false; // nothing is sent, saved or set after the close routine
     }
     std::this_thread::sleep_for(kSettleBeforeFirstWrite);
     writer_.WriteAllSettings();
-
-    if (closing_)
-        return false;
 
     if (services_.deviceWatcher)
         services_.deviceWatcher->start([this](const platform::DeviceEvent& event) {
@@ -148,8 +153,10 @@ bool CZEB_GMouseDlg::initialise() {
 
 void CZEB_GMouseDlg::loadLayouts() {
     loader_.LoadMainLayout();
-    loader_.LoadColorLayout();
-    loader_.LoadAdvancedLayout();
+    if (!closing_)
+        loader_.LoadColorLayout();
+    if (!closing_)
+        loader_.LoadAdvancedLayout();
 }
 
 void CZEB_GMouseDlg::attachMenus() {
@@ -162,6 +169,12 @@ void CZEB_GMouseDlg::applyTitle() {
 }
 
 void CZEB_GMouseDlg::SwitchLanguage(Language language) {
+    // Without its layout files the other language could only end the driver; VER_SEL would then end
+    // every later start too. Refused before anything changes.
+    if (!loader_.layoutFilesPresent(language)) {
+        services_.messages.showMessage(kLayoutFileMissingMessage);
+        return;
+    }
     state_.language = language;
     config_.WriteLanguage(state_.configPath, language);
     loadLayouts();
@@ -426,8 +439,12 @@ void CZEB_GMouseDlg::hideToTray() {
     tray_.HideToTray();
 }
 
-void CZEB_GMouseDlg::writeAllSettings() {
-    writer_.WriteAllSettings();
+WriteOutcome CZEB_GMouseDlg::writeAllSettings() {
+    return writer_.WriteAllSettings();
+}
+
+void CZEB_GMouseDlg::showMessage(std::u16string_view text) {
+    services_.messages.showMessage(text);
 }
 
 void CZEB_GMouseDlg::openWebPage(std::u16string_view address) {

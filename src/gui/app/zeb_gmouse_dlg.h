@@ -151,7 +151,8 @@ public:
     void startWindowDrag(Point client) override;
     void minimise() override;
     void hideToTray() override;
-    void writeAllSettings() override;
+    WriteOutcome writeAllSettings() override;
+    void showMessage(std::u16string_view text) override;
     void switchLanguage(Language language) override { SwitchLanguage(language); }
     void openWebPage(std::u16string_view address) override;
     std::optional<std::filesystem::path> askFile(const FileDialogRequest& request) override;
