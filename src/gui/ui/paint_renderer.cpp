@@ -1,5 +1,6 @@
 #include "gui/ui/paint_renderer.h"
 
+#include "gui/qt_geometry.h"
 #include "gui/qt_text.h"
 
 #include <QFontMetrics>
@@ -18,10 +19,6 @@ QFont textFont(const QStringList& families, int pixelHeight, QFont::StyleHint hi
     font.setPixelSize(pixelHeight);
     font.setWeight(QFont::Normal);
     return font;
-}
-
-QRect toQRect(const LayoutRect& r) {
-    return QRect(QPoint(r.left, r.top), QSize(r.right - r.left, r.bottom - r.top));
 }
 
 } // namespace
@@ -60,7 +57,7 @@ void executeSteps(QImage& surface, std::span<const PaintStep> steps,
         if (const auto* copy = std::get_if<CopyStep>(&step)) {
             if (painter.isActive())
                 painter.end();
-            copyImagePart(surface, QPoint(copy->to.x, copy->to.y), source(copy->picture), toQRect(copy->from));
+            copyImagePart(surface, toQPoint(copy->to), source(copy->picture), toQRect(copy->from));
             continue;
         }
         const auto& text = std::get<TextStep>(step);
@@ -72,7 +69,7 @@ void executeSteps(QImage& surface, std::span<const PaintStep> steps,
         const QString s = toQString(text.text);
         const QFontMetrics metrics(font);
         const Point origin = textOrigin(text, metrics.horizontalAdvance(s), metrics.height());
-        painter.drawText(QPoint(origin.x, origin.y + metrics.ascent()), s);
+        painter.drawText(QPoint(toQtCoordinate(origin.x), toQtCoordinate(std::int64_t{origin.y} + metrics.ascent())), s);
     }
 }
 

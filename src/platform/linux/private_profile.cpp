@@ -27,14 +27,15 @@ using Fd = UniqueFd;
 
 enum class ReadResult { Ok, Missing, Failed };
 
-// Reads a whole regular file. A missing file is Missing; a directory, device, FIFO or unreadable file is
-// Failed (never blocks on a FIFO: it is opened non-blocking and rejected).
+// Reads a whole regular file. A missing file is Missing; a directory, device, FIFO, unreadable file or
+// one larger than kMaxProfileFileBytes is Failed (never blocks on a FIFO: it is opened non-blocking and
+// rejected).
 ReadResult readFile(const fs::path& file, std::string& out) {
     Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0)
         return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxProfileFileBytes)
         return ReadResult::Failed;
     out.clear();
     out.reserve(static_cast<std::size_t>(st.st_size));
@@ -47,6 +48,8 @@ ReadResult readFile(const fs::path& file, std::string& out) {
             return ReadResult::Failed;
         if (n == 0)
             return ReadResult::Ok;
+        if (out.size() + static_cast<std::size_t>(n) > kMaxProfileFileBytes)
+            return ReadResult::Failed; // grew while being read
         out.append(buffer, static_cast<std::size_t>(n));
     }
 }
@@ -177,7 +180,7 @@ bool PrivateProfile::writeStrings(std::u16string_view section, std::span<const E
 bool PrivateProfile::canOpenForReading(const fs::path& file) const {
     Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat st {};
-    return fd.get() >= 0 && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
+    return fd.get() >= 0 && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxProfileFileBytes;
 }
 
 } // namespace zeb::platform
