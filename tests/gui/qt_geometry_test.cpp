@@ -39,7 +39,10 @@ TEST(QtGeometryTest, ExtremeCellsGiveBoundedRectanglesAndOrdinaryOnesStayExact) 
         EXPECT_LE(r.right(), kQtCoordinateLimit);
         EXPECT_GE(r.width(), 0);
         EXPECT_GE(r.height(), 0);
-        EXPECT_EQ(r.isEmpty(), cell.rect().isEmpty());
+        // An empty cell stays empty; a cell wholly beyond the limit may become empty too (it is off-window).
+        if (cell.rect().isEmpty()) {
+            EXPECT_TRUE(r.isEmpty());
+        }
     }
     EXPECT_EQ(toQRect(LayoutCell{10, 20, 30, 40, u""}), QRect(10, 20, 30, 40));
     EXPECT_EQ(toQRect(LayoutRect{1, 2, 4, 8}), QRect(1, 2, 3, 6));

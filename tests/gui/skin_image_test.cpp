@@ -122,9 +122,9 @@ TEST_F(SkinImageStoreTest, PicturesLargerThanTheScreenOrTruncatedAreUndecodable)
     save(solid(max, qRgb(0, 0, 0)), "fits.jpg");
     save(solid(max + QSize(1, 0), qRgb(0, 0, 0)), "wide.jpg");
     save(solid(max + QSize(0, 1), qRgb(0, 0, 0)), "tall.jpg");
-    EXPECT_EQ(store.LoadSkinImage(u"\fits.jpg").size(), max);
-    EXPECT_TRUE(store.LoadSkinImage(u"\wide.jpg").isNull());
-    EXPECT_TRUE(store.LoadSkinImage(u"\tall.jpg").isNull());
+    EXPECT_EQ(store.LoadSkinImage(u"\\fits.jpg").size(), max);
+    EXPECT_TRUE(store.LoadSkinImage(u"\\wide.jpg").isNull());
+    EXPECT_TRUE(store.LoadSkinImage(u"\\tall.jpg").isNull());
 
     // A mask cut off in the middle: the decoder would fill the missing rows with grey (light, so cut
     // away); the picture is unreadable instead. Trailing padding after a whole picture is fine.
@@ -132,9 +132,9 @@ TEST_F(SkinImageStoreTest, PicturesLargerThanTheScreenOrTruncatedAreUndecodable)
     const std::string bytes = test::readBytes(dir / "whole.jpg");
     test::writeBytes(dir / "cut.jpg", bytes.substr(0, bytes.size() / 2));
     test::writeBytes(dir / "padded.jpg", bytes + std::string(16, '\0'));
-    EXPECT_FALSE(store.LoadSkinImage(u"\whole.jpg").isNull());
-    EXPECT_TRUE(store.LoadSkinImage(u"\cut.jpg").isNull());
-    EXPECT_EQ(store.LoadSkinImage(u"\padded.jpg").size(), QSize(64, 64));
+    EXPECT_FALSE(store.LoadSkinImage(u"\\whole.jpg").isNull());
+    EXPECT_TRUE(store.LoadSkinImage(u"\\cut.jpg").isNull());
+    EXPECT_EQ(store.LoadSkinImage(u"\\padded.jpg").size(), QSize(64, 64));
 }
 
 TEST(CompositionSurfaceTest, MissingOrWrongSizedNormalPictureStillGivesAWholeWindow) {
