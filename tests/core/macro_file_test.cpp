@@ -190,6 +190,18 @@ TEST_F(MacroFileTest, ImportReplacesAndShowsExportWrites) {
     EXPECT_FALSE(std::filesystem::exists(dir / "Macro_EN.dat")); // import does not save
 }
 
+TEST_F(MacroFileTest, ImportOfAnOversizedFileSaysUnreadableAndKeepsNothingOfIt) {
+    // A real macro file made huge by padding: refused whole, with the message of an unreadable file.
+    setMacros({makeRecord(u"one", {{65, Down, 1}})});
+    ASSERT_TRUE(m.panel.exportMacros(file));
+    std::filesystem::resize_file(file, static_cast<std::uintmax_t>(platform::kMaxProfileFileBytes) + 1);
+    setMacros({makeRecord(u"other", {})});
+    m.panel.importMacros(file);
+    EXPECT_EQ(messages.messages(), std::vector<std::u16string>{u"找不到配置文件"});
+    EXPECT_EQ(m.macros.macroCount, 0);
+    EXPECT_TRUE(m.view.macroList.rows.empty());
+}
+
 // The factory reset restores the default macros of the language after the profiles and before the full
 // settings write, and saves them into the user macro file.
 TEST_F(MacroFileTest, FactoryResetRestoresTheDefaultMacrosOnDisk) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <map>
 #include <optional>
@@ -334,6 +335,50 @@ TEST_F(PaintTest, StatusLineAfterAFailedWriteSaysSo) {
     app.promptButton = 6;
     app.promptBlinkOn = true;
     EXPECT_EQ(textIn(paint(), main(1))->text, u"配置完成，请点击鼠标第[6]键运行驱动");
+}
+
+// Where a step draws on the window.
+LayoutRect target(const PaintStep& step) {
+    if (const auto* c = std::get_if<CopyStep>(&step))
+        return {c->to.x, c->to.y, c->to.x + (c->from.right - c->from.left), c->to.y + (c->from.bottom - c->from.top)};
+    return std::get<TextStep>(step).box;
+}
+
+bool inside(const LayoutRect& r, const std::vector<LayoutRect>& area) {
+    return std::any_of(area.begin(), area.end(), [&](const LayoutRect& a) {
+        return r.left >= a.left && r.top >= a.top && r.right <= a.right && r.bottom <= a.bottom;
+    });
+}
+
+TEST_F(PaintTest, BlinkChangesNothingOutsideItsRepaintArea) {
+    // Every step that differs between the two blink phases lies in the area the blink thread repaints;
+    // and something does differ, so the area is not empty for nothing.
+    app.armed = false;
+    for (const SkinPage page : {SkinPage::Main, SkinPage::Advanced, SkinPage::Color}) {
+        for (const std::int32_t prompt : {0, 1, 4, 7, 8, -1}) {
+            for (const Language language : {Language{0}, Language{1}}) {
+                SCOPED_TRACE("page " + std::to_string(static_cast<int>(page)) + " prompt " + std::to_string(prompt));
+                app.currentPage = page;
+                app.promptButton = prompt;
+                app.language = language;
+                app.promptBlinkOn = true;
+                const PaintPlan on = paint();
+                app.promptBlinkOn = false;
+                const PaintPlan off = paint();
+                ASSERT_EQ(on.steps.size(), off.steps.size());
+                const std::vector<LayoutRect> area = promptBlinkArea(layout, page, prompt);
+                int changed = 0;
+                for (std::size_t i = 0; i < on.steps.size(); ++i) {
+                    if (on.steps[i] == off.steps[i])
+                        continue;
+                    ++changed;
+                    EXPECT_TRUE(inside(target(on.steps[i]), area) && inside(target(off.steps[i]), area))
+                        << "step " << i << " changes outside the blink's area";
+                }
+                EXPECT_GT(changed, 0);
+            }
+        }
+    }
 }
 
 TEST_F(PaintTest, FireTimeBarWidth) {

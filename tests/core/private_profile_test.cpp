@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <fcntl.h>
+#include <fstream>
 #include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -119,6 +120,27 @@ TEST_F(PrivateProfileTest, FilesThatAreNotFilesReadAsDefaultAndRefuseWrites) {
 
     EXPECT_FALSE(ini.writeString(u"S", u"k", u"v", dir / "no-such-folder" / "x.ini"));
     EXPECT_FALSE(ini.canOpenForReading(dir / "missing.ini"));
+}
+
+TEST_F(PrivateProfileTest, FileOverTheSizeCapIsUnreadableAndKeptWhole) {
+    // A valid entry followed by padding: at the cap it is read, one byte past it the whole file is refused
+    // (defaults, and a write leaves it untouched rather than rewriting it from a partial read).
+    const auto file = dir / "big.ini";
+    for (const std::int64_t size : {kMaxProfileFileBytes, kMaxProfileFileBytes + 1}) {
+        SCOPED_TRACE(size);
+        {
+            std::ofstream out(file, std::ios::binary | std::ios::trunc);
+            const std::string head = "[S]\r\nk=v\r\n;";
+            out << head << std::string(static_cast<std::size_t>(size) - head.size(), 'x');
+        }
+        const bool fits = size <= kMaxProfileFileBytes;
+        EXPECT_EQ(ini.canOpenForReading(file), fits);
+        EXPECT_EQ(ini.getString(u"S", u"k", u"d", 10, file), fits ? u"v" : u"d");
+        if (!fits) {
+            EXPECT_FALSE(ini.writeString(u"S", u"k", u"w", file));
+            EXPECT_EQ(static_cast<std::int64_t>(std::filesystem::file_size(file)), size);
+        }
+    }
 }
 
 TEST_F(PrivateProfileTest, UnreadableFileIsNotOverwritten) {

@@ -116,6 +116,27 @@ TEST_F(SkinImageStoreTest, MissingOrUndecodablePictureIsEmpty) {
     EXPECT_TRUE(store.LoadSkinImage(u"\\gone.jpg").isNull());
 }
 
+TEST_F(SkinImageStoreTest, PicturesLargerThanTheScreenOrTruncatedAreUndecodable) {
+    const QSize max = maxSkinPictureSize();
+    ASSERT_TRUE(max.isValid());
+    save(solid(max, qRgb(0, 0, 0)), "fits.jpg");
+    save(solid(max + QSize(1, 0), qRgb(0, 0, 0)), "wide.jpg");
+    save(solid(max + QSize(0, 1), qRgb(0, 0, 0)), "tall.jpg");
+    EXPECT_EQ(store.LoadSkinImage(u"\\fits.jpg").size(), max);
+    EXPECT_TRUE(store.LoadSkinImage(u"\\wide.jpg").isNull());
+    EXPECT_TRUE(store.LoadSkinImage(u"\\tall.jpg").isNull());
+
+    // A mask cut off in the middle: the decoder would fill the missing rows with grey (light, so cut
+    // away); the picture is unreadable instead. Trailing padding after a whole picture is fine.
+    save(gradient(QSize(64, 64), 3), "whole.jpg");
+    const std::string bytes = test::readBytes(dir / "whole.jpg");
+    test::writeBytes(dir / "cut.jpg", bytes.substr(0, bytes.size() / 2));
+    test::writeBytes(dir / "padded.jpg", bytes + std::string(16, '\0'));
+    EXPECT_FALSE(store.LoadSkinImage(u"\\whole.jpg").isNull());
+    EXPECT_TRUE(store.LoadSkinImage(u"\\cut.jpg").isNull());
+    EXPECT_EQ(store.LoadSkinImage(u"\\padded.jpg").size(), QSize(64, 64));
+}
+
 TEST(CompositionSurfaceTest, MissingOrWrongSizedNormalPictureStillGivesAWholeWindow) {
     const QImage missing = makeCompositionSurface(SkinImage(), QSize(40, 30));
     EXPECT_EQ(missing, solid(QSize(40, 30), kMissingPictureColor));

@@ -302,8 +302,9 @@ void ExecutorThread::playMacro(const MacroRecord& macro) {
                     down ? held.pressed(e.key) : held.released(e.key);
                 }
                 const Clock::time_point sent = Clock::now();
+                // Shifted only by the lateness beyond the threshold, so jitter never adds up.
                 if (sent - deadline > kMacroStallThreshold)
-                    deadline = sent;
+                    deadline = sent - kMacroStallThreshold;
             }
             deadline += std::chrono::milliseconds(e.delayAfter);
             if (!pauseUntil(deadline) || state_.stopRequest) {

@@ -36,7 +36,7 @@ void AnimationThreads::promptBlink(std::stop_token stop) {
     while (waited && app_.currentPage == SkinPage::Main && !app_.armed) {
         for (int flip = 0; flip < kPromptBlinkFlipsPerRound && waited; ++flip) {
             app_.promptBlinkOn = !app_.promptBlinkOn;
-            window_.invalidateMainWindow();
+            window_.invalidatePromptBlink();
             waited = clock_.wait(kPromptBlinkPeriod, stop);
         }
     }

@@ -21,6 +21,9 @@ class WindowSink {
 public:
     virtual ~WindowSink() = default;
     virtual void invalidateMainWindow() = 0;
+    // Requests a repaint of what a flip of the prompt blink changes (promptBlinkArea), and nothing while
+    // the window cannot be seen. Any thread.
+    virtual void invalidatePromptBlink() { invalidateMainWindow(); }
 };
 
 // The main window's close routine: releases what the driver holds on the host and the mouse, then ends

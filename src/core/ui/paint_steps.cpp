@@ -336,6 +336,13 @@ PaintPlan composeMainWindow(const PaintInput& input) {
     return plan;
 }
 
+std::vector<LayoutRect> promptBlinkArea(const SkinLayout& layout, SkinPage page, std::int32_t promptButton) {
+    std::vector<LayoutRect> area{layout.mainCells[kStatusCell].rect()};
+    if (page == SkinPage::Main && promptButton >= 0 && promptButton <= kButtonCount)
+        area.push_back(layout.mainCells[static_cast<std::size_t>(kMouseZoneBase + promptButton)].rect());
+    return area;
+}
+
 std::u16string statusText(Language language, bool armed, std::int32_t promptButton, bool promptBlinkOn) {
     const std::u16string p = promptBlinkOn ? formatDecimal(promptButton) : std::u16string(u" ");
     if (isEnglish(language))

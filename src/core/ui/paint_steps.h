@@ -111,6 +111,10 @@ struct PaintInput {
 
 PaintPlan composeMainWindow(const PaintInput& input);
 
+// What a flip of promptBlinkOn changes on `page`: the status line (header cell 1) and, on the main page,
+// the mouse zone of the prompted button. The prompt-blink thread repaints only these.
+std::vector<LayoutRect> promptBlinkArea(const SkinLayout& layout, SkinPage page, std::int32_t promptButton);
+
 // The text of the status line (header cell 1).
 std::u16string statusText(Language language, bool armed, std::int32_t promptButton, bool promptBlinkOn);
 // The status line in place of statusText while the last full settings write failed (AppState).

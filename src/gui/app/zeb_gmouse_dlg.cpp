@@ -6,6 +6,7 @@
 #include "core/ui/paint_steps.h"
 #include "gui/app/file_dialog.h"
 #include "gui/app/main_window_texts.h"
+#include "gui/qt_geometry.h"
 #include "gui/qt_text.h"
 #include "gui/ui/warning_dialog.h"
 #include "platform/api/virtual_keys.h"
@@ -343,6 +344,20 @@ void CZEB_GMouseDlg::invalidateMainWindow() {
     // Any thread: the repaint is queued to the window thread.
     QMetaObject::invokeMethod(
         this, [this] { update(state_.currentPage == SkinPage::Advanced ? shape_.RepaintRegion : QRegion(rect())); },
+        Qt::QueuedConnection);
+}
+
+void CZEB_GMouseDlg::invalidatePromptBlink() {
+    // Any thread. Only the status line and the prompted button's zone change, so only they are repainted;
+    // a hidden or minimised window paints nothing (the next show paints it whole).
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!isVisible() || isMinimized())
+                return;
+            for (const LayoutRect& r : promptBlinkArea(layout_, state_.currentPage, state_.promptButton))
+                update(toQRect(r));
+        },
         Qt::QueuedConnection);
 }
 

@@ -165,6 +165,7 @@ public:
 
     // --- WindowSink (any thread) ---
     void invalidateMainWindow() override;
+    void invalidatePromptBlink() override;
     // --- PromptBlinkSink (any thread) ---
     void startPromptBlink() override { animations_.startPromptBlink(); }
 

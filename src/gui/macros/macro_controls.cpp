@@ -3,6 +3,7 @@
 #include "core/app/sinks.h"
 #include "gui/macros/context_commands.h"
 #include "gui/macros/editable_list_box.h"
+#include "gui/qt_geometry.h"
 #include "gui/skin/zeb_menu.h"
 #include "gui/ui/paint_renderer.h"
 
@@ -17,10 +18,6 @@
 namespace zeb::gui {
 
 namespace {
-
-QRect toQRect(const LayoutRect& r) {
-    return {r.left, r.top, std::max(0, r.right - r.left), std::max(0, r.bottom - r.top)};
-}
 
 // White text on black, as the main window colours its child controls; a disabled control greys its text.
 void colourWhiteOnBlack(QWidget& widget) {

@@ -1,13 +1,19 @@
 #include "gui/skin/skin_image.h"
 
+#include "gui/qt_geometry.h"
+
+#include <QGuiApplication>
 #include <QImageReader>
+#include <QScreen>
 #include <QPainter>
 #include <QString>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <sys/stat.h>
+#include <vector>
 
 namespace zeb::gui {
 
@@ -35,7 +41,54 @@ bool isRecent(std::int64_t changedNs) {
     return nowNs - changedNs < 50'000'000;
 }
 
+// A JPEG (it starts with the start-of-image marker) must end with the end-of-image marker FF D9, possibly
+// followed by a little padding; entropy-coded data stuffs every FF, so the pair only appears as a marker.
+bool isTruncatedJpeg(const std::string& file) {
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    if (!f)
+        return false;
+    unsigned char start[2] = {};
+    bool truncated = false;
+    if (std::fread(start, 1, 2, f) == 2 && start[0] == 0xFF && start[1] == 0xD8) {
+        constexpr long kTail = 4096;
+        std::fseek(f, 0, SEEK_END);
+        const long size = std::ftell(f);
+        const long from = std::max(0L, size - kTail);
+        std::vector<unsigned char> tail(static_cast<std::size_t>(size - from));
+        std::fseek(f, from, SEEK_SET);
+        tail.resize(std::fread(tail.data(), 1, tail.size(), f));
+        truncated = true;
+        for (std::size_t i = 0; i + 1 < tail.size(); ++i)
+            if (tail[i] == 0xFF && tail[i + 1] == 0xD9)
+                truncated = false;
+    }
+    std::fclose(f);
+    return truncated;
+}
+
+QImage decodePicture(const std::string& file) {
+    QImageReader reader(QString::fromStdString(file));
+    reader.setAutoTransform(false);
+    const QSize size = reader.size();
+    const QSize max = maxSkinPictureSize();
+    // The size from the header, before any pixel is decoded: a huge picture is never allocated.
+    if (!size.isValid() || size.width() > max.width() || size.height() > max.height())
+        return {};
+    if (isTruncatedJpeg(file))
+        return {};
+    return reader.read();
+}
+
 } // namespace
+
+QSize maxSkinPictureSize() {
+    const QScreen* screen = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+                                ? QGuiApplication::primaryScreen()
+                                : nullptr;
+    if (screen)
+        return screen->size();
+    return {4096, 4096};
+}
 
 SkinImage::SkinImage(const QImage& decoded) : image_(toRgb32(decoded)) {}
 
@@ -54,16 +107,14 @@ SkinImage SkinImageStore::LoadSkinImage(std::u16string_view name) {
         it != cache_.end() && it->second.stamp == stamp && !it->second.recentlyChanged)
         return it->second.image;
 
-    QImageReader reader(QString::fromStdString(file));
-    reader.setAutoTransform(false);
     // An undecodable file is remembered as empty too, so a broken skin does not decode at every paint.
     Entry& entry = cache_[file];
-    entry = {stamp, SkinImage(reader.read()), isRecent(stamp.changedNs)};
+    entry = {stamp, SkinImage(decodePicture(file)), isRecent(stamp.changedNs)};
     return entry.image;
 }
 
 QRect cellRect(const LayoutCell& cell) {
-    return QRect(cell.x, cell.y, cell.width, cell.height);
+    return toQRect(cell);
 }
 
 void copyImagePart(QImage& target, QPoint to, const SkinImage& source, const QRect& from) {

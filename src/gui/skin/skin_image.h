@@ -25,6 +25,8 @@
 namespace zeb::gui {
 
 // A decoded skin picture in 32-bit RGB; empty (isNull) when its file is missing or cannot be decoded.
+// A picture larger than maxSkinPictureSize() or a JPEG that ends before its end marker (truncated: the
+// decoder would fill the rest with grey, which a mask reads as light) counts as undecodable.
 // Copies share the pixels.
 class SkinImage {
 public:
@@ -40,6 +42,10 @@ public:
 private:
     QImage image_;
 };
+
+// The largest skin picture: the primary screen's size, or 4096 x 4096 where no screen is known. A skin
+// window is as large as its pictures, and must fit the screen.
+QSize maxSkinPictureSize();
 
 class SkinImageStore {
 public:

@@ -1,5 +1,7 @@
 #include "gui/skin/window_shape.h"
 
+#include "gui/qt_geometry.h"
+
 #include <QRect>
 #include <QWidget>
 
@@ -13,10 +15,6 @@ namespace {
 
 bool isWindowPixel(QRgb pixel) {
     return qRed(pixel) <= kMaskCutLevel || qGreen(pixel) <= kMaskCutLevel || qBlue(pixel) <= kMaskCutLevel;
-}
-
-QRect toQRect(const LayoutRect& r) {
-    return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
 }
 
 template <std::size_t N> QRect boundsOf(const std::array<LayoutCell, N>& cells, QRect bounds) {
@@ -98,7 +96,8 @@ MainWindowShape ShapeMainWindow(QWidget& window, SkinImageStore& images, const S
             bounds = boundsOf(layout.advancedCells, bounds);
             bounds = boundsOf(layout.lightingCells, bounds);
         }
-        shape.size = bounds.size().expandedTo(QSize(1, 1));
+        // Cells of a hand-edited layout may reach far out; the window still fits the screen.
+        shape.size = bounds.size().expandedTo(QSize(1, 1)).boundedTo(maxSkinPictureSize());
         shape.windowRegion = QRegion(QRect(QPoint(0, 0), shape.size));
     }
     // The three controls paint themselves; the hover repaint of the advanced page must not touch them.
@@ -124,7 +123,7 @@ QSize ShapeWarningDialog(QWidget& dialog, SkinImageStore& images, const SkinLayo
     } else {
         const SkinImage normal = images.LoadSkinImage(kWarningNormalPicture);
         const QRect bounds = normal.isNull() ? boundsOf(layout.warningCells, QRect()) : normal.image().rect();
-        size = bounds.size().expandedTo(QSize(1, 1));
+        size = bounds.size().expandedTo(QSize(1, 1)).boundedTo(maxSkinPictureSize());
         region = QRegion(QRect(QPoint(0, 0), size));
     }
     applyWindowRegion(dialog, region);

@@ -1,5 +1,6 @@
 #include "gui/ui/paint_renderer.h"
 
+#include "gui/qt_geometry.h"
 #include "gui/qt_text.h"
 
 #include <QFontMetrics>
@@ -8,14 +9,6 @@
 #include <array>
 
 namespace zeb::gui {
-
-namespace {
-
-QRect toQRect(const LayoutRect& r) {
-    return QRect(QPoint(r.left, r.top), QSize(r.right - r.left, r.bottom - r.top));
-}
-
-} // namespace
 
 void executeSteps(QImage& surface, std::span<const PaintStep> steps,
                   const std::function<SkinImage(PaintPicture)>& pictures, const QFont& english, const QFont& chinese) {
@@ -36,7 +29,7 @@ void executeSteps(QImage& surface, std::span<const PaintStep> steps,
         if (const auto* copy = std::get_if<CopyStep>(&step)) {
             if (painter.isActive())
                 painter.end();
-            copyImagePart(surface, QPoint(copy->to.x, copy->to.y), source(copy->picture), toQRect(copy->from));
+            copyImagePart(surface, toQPoint(copy->to), source(copy->picture), toQRect(copy->from));
             continue;
         }
         const auto& text = std::get<TextStep>(step);
@@ -48,7 +41,7 @@ void executeSteps(QImage& surface, std::span<const PaintStep> steps,
         const QString s = toQString(text.text);
         const QFontMetrics metrics(font);
         const Point origin = textOrigin(text, metrics.horizontalAdvance(s), metrics.height());
-        painter.drawText(QPoint(origin.x, origin.y + metrics.ascent()), s);
+        painter.drawText(QPoint(toQtCoordinate(origin.x), toQtCoordinate(std::int64_t{origin.y} + metrics.ascent())), s);
     }
 }
 

@@ -9,6 +9,7 @@
 // and writes from all threads of the process are serialised. Safe to call from any thread.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -18,6 +19,11 @@
 #include <vector>
 
 namespace zeb::platform {
+
+// The largest file read: config.ini, layout and macro files are a few KiB to a few hundred KiB; a larger
+// file is treated as unreadable (reads give the defaults, writes leave it alone) rather than loaded whole
+// into memory, whatever a user picks in a file dialog.
+inline constexpr std::int64_t kMaxProfileFileBytes = 4 * 1024 * 1024;
 
 class PrivateProfile {
 public:
@@ -55,7 +61,8 @@ public:
     bool writeStrings(std::u16string_view section, std::span<const Entry> entries, const std::filesystem::path& file,
                       std::error_code* why = nullptr);
 
-    // True when the file exists as a regular file and can be opened for reading.
+    // True when the file exists as a regular file of at most kMaxProfileFileBytes and can be opened for
+    // reading.
     bool canOpenForReading(const std::filesystem::path& file) const;
 
     // Removes the temporary files that writes of `file` left behind when the process died before its

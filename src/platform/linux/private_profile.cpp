@@ -31,7 +31,7 @@ using Fd = UniqueFd;
 constexpr std::size_t kTemporarySuffixChars = 6;
 
 // Reads a whole regular file: 0, or the errno of the failure. A missing file is ENOENT; a directory
-// (EISDIR), device or FIFO (EINVAL) is refused without reading (never blocks on a FIFO: it is opened
+// (EISDIR), device or FIFO (EINVAL) and a file larger than kMaxProfileFileBytes (EFBIG) are refused without reading (never blocks on a FIFO: it is opened
 // non-blocking).
 int readFile(const fs::path& file, std::string& out, struct stat* info = nullptr) {
     Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
@@ -44,6 +44,8 @@ int readFile(const fs::path& file, std::string& out, struct stat* info = nullptr
         return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     if (info)
         *info = st;
+    if (st.st_size > kMaxProfileFileBytes)
+        return EFBIG;
     out.clear();
     out.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[16384];
@@ -55,6 +57,8 @@ int readFile(const fs::path& file, std::string& out, struct stat* info = nullptr
             return errno;
         if (n == 0)
             return 0;
+        if (out.size() + static_cast<std::size_t>(n) > kMaxProfileFileBytes)
+            return EFBIG; // grew while being read
         out.append(buffer, static_cast<std::size_t>(n));
     }
 }
@@ -229,7 +233,7 @@ bool PrivateProfile::writeStrings(std::u16string_view section, std::span<const E
 bool PrivateProfile::canOpenForReading(const fs::path& file) const {
     Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat st {};
-    return fd.get() >= 0 && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
+    return fd.get() >= 0 && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxProfileFileBytes;
 }
 
 bool isTemporaryFileNameOf(std::string_view name, std::string_view target) {

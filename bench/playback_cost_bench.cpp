@@ -1,0 +1,167 @@
+// What a playing macro costs the machine and how well it keeps time, without an X server:
+//
+//   build/bench/playback_cost_bench
+//
+// The executor thread, raised as in the program (SCHED_FIFO 1 where permitted, else a lower nice value),
+// plays 500 events (250 per pass, two passes) with 1 ms pauses through a backend that only notes when
+// each event was handed to it. Figures:
+// - CPU: the process's user + system time over the playback's wall time, in % of one core (the main
+//   thread only waits, so this is the executor's);
+// - timing: each send against its programmed moment (both from the first send): median, p99, maximum,
+//   and the drift (mean of the last 50 deviations minus that of the first 50);
+// - stall: the same macro with the backend holding one send for 20 ms (event 100): the shortest gap
+//   between two sends against the pause programmed between them over the whole run, and the p99 of the
+//   events after the stall against the schedule shifted by it.
+
+#include "core/actions/executor_thread.h"
+#include "platform/api/private_profile.h"
+#include "platform/fake/memory_pointer_settings.h"
+#include "platform/fake/recording_host_shell.h"
+#include "platform/linux/linux_thread_priority.h"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kEventsPerPass = 250;
+constexpr int kPasses = 2;
+constexpr int kEvents = kEventsPerPass * kPasses;
+constexpr int kStallAt = 100;
+constexpr auto kStall = 20ms;
+
+class NoSinks : public zeb::WindowSink, public zeb::PromptBlinkSink {
+public:
+    void invalidateMainWindow() override {}
+    void startPromptBlink() override {}
+};
+
+// Notes the moment each call returns; holds one send for `stall` when asked. Executor thread while
+// playing; read after the macro has ended.
+class TimedSink : public zeb::platform::InputSynthesizer {
+public:
+    explicit TimedSink(int stallAt) : stallAt_(stallAt) { returned.reserve(kEvents); }
+    bool key(const zeb::platform::KeyStroke&, bool) override { return note(); }
+    bool mouseButton(zeb::platform::MouseButton, bool) override { return note(); }
+    std::vector<Clock::time_point> returned;
+
+private:
+    bool note() {
+        if (static_cast<int>(returned.size()) == stallAt_)
+            std::this_thread::sleep_for(kStall);
+        returned.push_back(Clock::now());
+        return true;
+    }
+    int stallAt_;
+};
+
+double cpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+struct Run {
+    std::vector<Clock::time_point> sends;
+    double cpuPercent = 0;
+};
+
+Run play(int stallAt) {
+    zeb::AppState state;
+    NoSinks sinks;
+    zeb::platform::PrivateProfile ini;
+    zeb::ConfigIni config(ini, state);
+    zeb::platform::MemoryPointerSettings pointer;
+    zeb::DeviceLink link;
+    zeb::SettingsWriter writer(state, config, link, pointer, sinks, sinks);
+    zeb::MacroSet macros;
+    zeb::MacroRecord& record = macros.slots[0];
+    record.repeatEnabled = 1;
+    record.repeatCount = kPasses;
+    for (int k = 0; k < kEventsPerPass; ++k)
+        record.setEvent(k, {static_cast<std::uint8_t>('A' + (k / 2) % 26),
+                            static_cast<std::uint8_t>(k % 2 == 0 ? zeb::Down : zeb::Up), 1});
+    record.eventCount = kEventsPerPass;
+    macros.macroCount = 1;
+    zeb::platform::RecordingHostShell shell;
+    zeb::platform::LinuxThreadPriority priority;
+    TimedSink sink(stallAt);
+    state.settings.buttonFunction[6] = zeb::kFirstMacroCode;
+    zeb::ExecutorThread executor(state, macros, link, config, writer, sinks, sink, shell, priority);
+    executor.start();
+    const double cpu0 = cpuSeconds();
+    const auto wall0 = Clock::now();
+    state.pressedCode = 0xF6;
+    state.executorBusy = true;
+    state.executorBusy.notify_all();
+    state.executorBusy.wait(true); // the macro has ended
+    const double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
+    const double cpu = cpuSeconds() - cpu0;
+    executor.stop();
+    return {sink.returned, 100.0 * cpu / wall};
+}
+
+double percentile(std::vector<double> v, double p) {
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
+}
+
+// Deviation in ms of each send from its programmed moment (1 ms steps counted from `from`).
+std::vector<double> deviations(const std::vector<Clock::time_point>& sends, std::size_t from) {
+    std::vector<double> d;
+    for (std::size_t i = from; i < sends.size(); ++i)
+        d.push_back(std::chrono::duration<double, std::milli>(sends[i] - sends[from]).count() -
+                    static_cast<double>(i - from));
+    return d;
+}
+
+double mean(const std::vector<double>& v, std::size_t first, std::size_t count) {
+    double sum = 0;
+    for (std::size_t i = first; i < first + count; ++i)
+        sum += v[i];
+    return sum / static_cast<double>(count);
+}
+
+} // namespace
+
+int main() {
+    zeb::platform::LinuxThreadPriority probe;
+    std::thread([&] {
+        std::printf("executor thread %s\n",
+                    probe.raiseCurrentThread() ? "raised" : "at normal priority (not permitted)");
+    }).join();
+
+    const Run plain = play(-1);
+    if (plain.sends.size() != kEvents) {
+        std::fprintf(stderr, "played %zu events of %d\n", plain.sends.size(), kEvents);
+        return 1;
+    }
+    const std::vector<double> d = deviations(plain.sends, 0);
+    std::printf("playback, 500 events, 1 ms pauses: CPU %.1f %% of a core\n", plain.cpuPercent);
+    std::printf("send vs programmed: median %.3f ms, p99 %.3f ms, max %.3f ms, drift %+.3f ms\n", percentile(d, 0.5),
+                percentile(d, 0.99), percentile(d, 1.0), mean(d, d.size() - 50, 50) - mean(d, 0, 50));
+
+    const Run stalled = play(kStallAt);
+    if (stalled.sends.size() != kEvents) {
+        std::fprintf(stderr, "played %zu events of %d\n", stalled.sends.size(), kEvents);
+        return 1;
+    }
+    double shortest = 1e9;
+    for (std::size_t i = 1; i < stalled.sends.size(); ++i)
+        shortest = std::min(shortest, std::chrono::duration<double, std::milli>(stalled.sends[i] -
+                                                                                   stalled.sends[i - 1])
+                                              .count());
+    const std::vector<double> after = deviations(stalled.sends, kStallAt);
+    std::printf("stall of 20 ms at event %d: shortest gap between sends %.3f ms (pause 1 ms); after the stall "
+                "p99 %.3f ms, drift %+.3f ms against the shifted schedule\n",
+                kStallAt, shortest, percentile(after, 0.99), mean(after, after.size() - 50, 50) - mean(after, 1, 50));
+    return 0;
+}
