@@ -174,7 +174,7 @@ TEST(ProfileValueTest, SingleValuesAreCheckedAgainstTheirKeysRange) {
     for (const Case& c : cases)
         EXPECT_EQ(checkProfileValue(c.key, c.value).ok(), c.ok)
             << std::string(c.key.begin(), c.key.end()) << "=" << c.value;
-    EXPECT_EQ(checkProfileValue(u"K8", 1).problem, ProfileProblem::MissingValue) << "not a profile key";
+    EXPECT_EQ(checkProfileValue(u"K8", 1), (ProfileCheck{ProfileProblem::UnknownKey, u"K8", u""}));
     EXPECT_EQ(checkProfileValue(u"led_status", 4), (ProfileCheck{ProfileProblem::OutOfRange, u"LED_STATUS", u"4"}));
 }
 
@@ -183,7 +183,7 @@ TEST(ProfileMessageTest, EveryProblemIsWordedInBothLanguagesAndTheRefusalNamesTh
     const std::vector<ProfileCheck> checks{
         {P::CannotOpen, u"", u""},    {P::NotAnExport, u"", u""},    {P::MissingValue, u"K3", u""},
         {P::NotANumber, u"K3", u"x"}, {P::OutOfRange, u"K3", u"99"}, {P::OutOfRange, u"DPI_SET1", u"9"},
-        {P::NoLeftClick, u"", u""},   {P::DisabledLevel, u"", u""},
+        {P::NoLeftClick, u"", u""},   {P::DisabledLevel, u"", u""},  {P::UnknownKey, u"K8", u""},
     };
     std::set<std::u16string> english, chinese;
     for (const ProfileCheck& c : checks) {

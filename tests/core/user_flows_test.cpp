@@ -6,6 +6,7 @@
 #include "core/macros/macro_file.h"
 #include "core/macros/macro_recorder.h"
 #include "support/controller_fixture.h"
+#include "support/macro_records.h"
 
 #include <gtest/gtest.h>
 
@@ -59,22 +60,10 @@ protected:
         clock.now += 100;
         m.recorder.recordKeyMessage({id, virtualKey});
     }
-    // The records of a macro file, as the program reads it.
     std::vector<MacroRecordBytes> recordsIn(const std::filesystem::path& path) {
-        MacroSet set;
-        MacroFiles files(ini, messages, set);
-        files.readMacroFile(path);
-        std::vector<MacroRecordBytes> out;
-        for (int i = 0; i < set.macroCount; ++i)
-            out.push_back(encodeMacroRecord(set.slots[static_cast<std::size_t>(i)]));
-        return out;
+        return test::recordsInFile(ini, path);
     }
-    std::vector<MacroRecordBytes> recordsInMemory() const {
-        std::vector<MacroRecordBytes> out;
-        for (int i = 0; i < m.macros.macroCount; ++i)
-            out.push_back(encodeMacroRecord(slot(i)));
-        return out;
-    }
+    std::vector<MacroRecordBytes> recordsInMemory() const { return test::recordsOf(m.macros); }
 
     std::filesystem::path userFile;
 };

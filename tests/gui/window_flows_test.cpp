@@ -5,6 +5,7 @@
 #include "core/macros/macro_file.h"
 #include "core/macros/macro_panel.h"
 #include "support/driver_fixture.h"
+#include "support/macro_records.h"
 
 #include <QListWidget>
 #include <QTest>
@@ -38,22 +39,8 @@ protected:
             std::find_if(sent.begin(), sent.end(), [id](const Bytes& r) { return r[1] == 0x10 && r[2] == id; });
         return it == sent.end() ? -1 : (*it)[3];
     }
-    std::vector<MacroRecordBytes> macrosInMemory() {
-        const MacroSet& set = dialog->macros().macros;
-        std::vector<MacroRecordBytes> out;
-        for (int i = 0; i < set.macroCount; ++i)
-            out.push_back(encodeMacroRecord(set.slots[static_cast<std::size_t>(i)]));
-        return out;
-    }
-    std::vector<MacroRecordBytes> macrosIn(const std::filesystem::path& file) {
-        MacroSet set;
-        MacroFiles files(ini, messages, set);
-        files.readMacroFile(file);
-        std::vector<MacroRecordBytes> out;
-        for (int i = 0; i < set.macroCount; ++i)
-            out.push_back(encodeMacroRecord(set.slots[static_cast<std::size_t>(i)]));
-        return out;
-    }
+    std::vector<MacroRecordBytes> macrosInMemory() { return recordsOf(dialog->macros().macros); }
+    std::vector<MacroRecordBytes> macrosIn(const std::filesystem::path& file) { return recordsInFile(ini, file); }
 };
 
 // Applied profile 2, chose profile 3, Cancel, back, Apply: config.ini and the mouse get profile 2 exactly as

@@ -126,7 +126,7 @@ ProfileCheck checkProfileValue(std::u16string_view key, std::int64_t value) {
             return {};
         return problem(ProfileProblem::OutOfRange, kProfileKeys[i].name, formatDecimal(value));
     }
-    return problem(ProfileProblem::MissingValue, key);
+    return problem(ProfileProblem::UnknownKey, key);
 }
 
 ProfileCheck checkProfileRules(const ProfileValues& values) {
@@ -171,6 +171,8 @@ std::u16string profileProblemText(const ProfileCheck& check, Language language) 
         return en ? u"no button has the left click" : u"没有按键设为左键";
     case ProfileProblem::DisabledLevel:
         return en ? u"the current DPI level is disabled" : u"当前 DPI 档位未启用";
+    case ProfileProblem::UnknownKey:
+        return en ? check.key + u" is not a profile key" : check.key + u" 不是配置项";
     }
     return {};
 }

@@ -31,11 +31,12 @@ enum class ProfileProblem {
     OutOfRange,    // a number the window cannot set for its key
     NoLeftClick,   // no button has the left click (function 1)
     DisabledLevel, // the current DPI level is not enabled
+    UnknownKey,    // checkProfileValue: a key that is not one of the 22 profile keys
 };
 
 struct ProfileCheck {
     ProfileProblem problem = ProfileProblem::None;
-    std::u16string key;   // MissingValue, NotANumber, OutOfRange: the key at fault
+    std::u16string key;   // MissingValue, NotANumber, OutOfRange, UnknownKey: the key at fault
     std::u16string value; // NotANumber, OutOfRange: its text
 
     bool ok() const { return problem == ProfileProblem::None; }
@@ -57,8 +58,7 @@ CheckedProfile readCheckedProfile(const platform::PrivateProfile& ini, const std
 // The check of a profile exchange file (its Config7), as the profile import applies it.
 ProfileCheck checkProfileExport(const platform::PrivateProfile& ini, const std::filesystem::path& file);
 
-// One value for a profile key (K1..K7, DPI_LEVEL, ..., FIRE_TIME, letter case ignored); an unknown key is
-// MissingValue.
+// One value for a profile key (K1..K7, DPI_LEVEL, ..., FIRE_TIME, letter case ignored).
 ProfileCheck checkProfileValue(std::u16string_view key, std::int64_t value);
 // The rules between keys: a button with the left click, the current DPI level enabled.
 ProfileCheck checkProfileRules(const ProfileValues& values);
