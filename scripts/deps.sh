@@ -10,6 +10,9 @@ ZEB_PACKAGES=(
     libhidapi-dev libx11-dev libxtst-dev libudev-dev dbus-daemon
     qt6-base-dev libgl-dev xvfb xauth fonts-wqy-microhei trayer xdotool
     dpkg-dev desktop-file-utils
+    haskell-status-notifier-item-utils
+    weston xwayland qt6-wayland
+    libglib2.0-dev gsettings-desktop-schemas
 )
 
 zeb_install_deps() {

@@ -1,12 +1,17 @@
 // The driver's entry point.
 
+#include "core/app/desktop_session.h"
 #include "gui/app/zeb_gmouse_app.h"
 
 #include <QApplication>
 
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char** argv) {
+    const zeb::SessionEnvironment session = zeb::currentSessionEnvironment();
+    if (const auto platform = zeb::windowPlatformFor(zeb::detectSession(session), session))
+        ::setenv("QT_QPA_PLATFORM", platform->c_str(), 1);
     QApplication application(argc, argv);
     // Closing the demo's companion window must not end the driver: only the close routine does.
     QApplication::setQuitOnLastWindowClosed(false);

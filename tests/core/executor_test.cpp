@@ -11,6 +11,7 @@
 
 #include <array>
 #include <chrono>
+#include <thread>
 
 namespace zeb {
 namespace {
@@ -347,6 +348,48 @@ TEST_F(ExecutorTest, MacroEventsFollowTheirProgrammedScheduleAcrossPasses) {
     for (std::size_t i = 0; i < events.size(); ++i) {
         EXPECT_GE(events[i].at - start, programmed) << "event " << i;
         programmed += std::chrono::milliseconds(pauses[i % 4]);
+    }
+}
+
+// A desktop whose X connection stalls once: the send of the `stallAt`-th event (from 0) returns only after
+// `stall`, as a slow flush would. Events are recorded when their send returns.
+class StallingInputSynthesizer : public platform::RecordingInputSynthesizer {
+public:
+    StallingInputSynthesizer(std::size_t stallAt, std::chrono::milliseconds stall) : stallAt_(stallAt), stall_(stall) {}
+    bool key(const KeyStroke& stroke, bool down) override {
+        if (sends_++ == stallAt_)
+            std::this_thread::sleep_for(stall_);
+        return RecordingInputSynthesizer::key(stroke, down);
+    }
+
+private:
+    std::size_t stallAt_;
+    std::chrono::milliseconds stall_;
+    std::size_t sends_ = 0;
+};
+
+TEST_F(ExecutorTest, AfterAStallEveryEventKeepsItsPauseAfterThePreviousSend) {
+    // Press and release 2 ms apart: after a stall they must not go out in the same instant. Timer jitter
+    // below the stall threshold is not a stall; beyond it the schedule restarts from the stalled send.
+    const std::vector<MacroEvent> program{{'A', Down, 2}, {'A', Up, 2}, {'B', Down, 3},
+                                          {'B', Up, 2},   {'C', Down, 2}, {'C', Up, 0}};
+    for (const std::size_t stallAt : {std::size_t{0}, std::size_t{2}, std::size_t{4}}) {
+        SCOPED_TRACE("stall at event " + std::to_string(stallAt));
+        MacroRecord record = makeRecord(u"m", {});
+        for (std::size_t k = 0; k < program.size(); ++k)
+            record.setEvent(static_cast<int>(k), program[k]);
+        record.eventCount = static_cast<std::uint8_t>(program.size());
+        setMacros({record});
+        assign(41);
+        StallingInputSynthesizer stalling(stallAt, 40ms);
+        ExecutorThread executor2{state, macros, link, config, writer, window, stalling, shell, priority};
+        executor2.handlePress(0xF6);
+        const std::vector<SynthesizedEvent> events = stalling.events();
+        ASSERT_EQ(events.size(), program.size()) << describe(events);
+        for (std::size_t i = 1; i < events.size(); ++i)
+            EXPECT_GE(events[i].at - events[i - 1].at,
+                      std::chrono::milliseconds(program[i - 1].delayAfter) - kMacroStallThreshold)
+                << "event " << i << " came too soon after the one before";
     }
 }
 

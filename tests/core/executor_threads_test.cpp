@@ -62,7 +62,7 @@ protected:
         executor.stop();
     }
 
-    ReaderThread reader{state, link, window, priority, 20ms};
+    ReaderThread reader{state, link, window, priority};
 };
 
 TEST_F(ExecutorThreadsTest, PressIsHandedOverPerformedAndTheFlagsCleared) {

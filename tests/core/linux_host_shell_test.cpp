@@ -1,6 +1,7 @@
 // The Linux host shell with stand-in programs on a search path of the test's own: which program each
 // action starts with which arguments, that arguments are never parsed by a shell, that the program is
-// detached (not our child, no zombie, no inherited descriptors) and that failures are answered.
+// detached (not our child, no zombie, no inherited descriptors, normal priority) and that failures are
+// answered.
 
 #include "platform/linux/linux_host_shell.h"
 #include "support/temp_dir.h"
@@ -8,11 +9,15 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <thread>
 
@@ -28,19 +33,53 @@ protected:
         std::filesystem::create_directory(out);
     }
 
-    // A program `name` that writes its arguments, one per line, its parent and its open descriptors to
-    // out/<name>. It writes to a temporary name first, so a reader never sees half a file.
-    void addProgram(const std::string& name) {
+    // A program `name` that writes its arguments, one per line, its parent and its process id to
+    // out/<name>. It writes to a temporary name first, so a reader never sees half a file. A lingering
+    // one then becomes `sleep` (exec, no fork), so the test can look at the started process from outside
+    // (its descriptors, its scheduling) without the stand-in's own pipes and files getting in the way.
+    void addProgram(const std::string& name, bool lingering = false) {
         const std::filesystem::path file = bin / name;
         std::ofstream script(file);
         script << "#!/bin/sh\n"
                << "f='" << (out / name).string() << "'\n"
                << "{ for a in \"$@\"; do printf 'arg:%s\\n' \"$a\"; done\n"
                << "  printf 'ppid:%s\\n' \"$PPID\"\n"
-               << "  ls /proc/$$/fd | sed 's/^/fd:/'; } > \"$f.tmp\"\n"
+               << "  printf 'pid:%s\\n' \"$$\"; } > \"$f.tmp\"\n"
                << "mv \"$f.tmp\" \"$f\"\n";
+        if (lingering)
+            script << "exec sleep 60\n";
         script.close();
         std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+    }
+
+    // The process of the lingering program `name` once it is `sleep`; 0 when it did not get there in time.
+    // The test ends it (lingering below).
+    pid_t lingeringProcess(const std::string& name) {
+        const std::vector<std::string> pid = with(ran(name), "pid:");
+        if (pid.size() != 1)
+            return 0;
+        const pid_t p = static_cast<pid_t>(std::stoi(pid.front()));
+        const std::filesystem::path exe = "/proc/" + pid.front() + "/exe";
+        const auto limit = std::chrono::steady_clock::now() + 10s;
+        std::error_code ec;
+        while (std::filesystem::read_symlink(exe, ec).filename() != "sleep") {
+            if (std::chrono::steady_clock::now() >= limit)
+                return 0;
+            std::this_thread::sleep_for(5ms);
+        }
+        lingering.push_back(p);
+        return p;
+    }
+    ~LinuxHostShellTest() override {
+        for (const pid_t p : lingering)
+            ::kill(p, SIGKILL);
+    }
+    static std::vector<int> openDescriptors(pid_t p) {
+        std::vector<int> fds;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(p) + "/fd"))
+            fds.push_back(std::stoi(entry.path().filename().string()));
+        std::sort(fds.begin(), fds.end());
+        return fds;
     }
 
     LinuxHostShell shell(bool inLoginSession = false) {
@@ -71,6 +110,7 @@ protected:
     std::filesystem::path bin = dir / "bin";
     std::filesystem::path out = dir / "out";
     std::filesystem::path home = dir / "home $(touch pwned); x";
+    std::vector<pid_t> lingering;
 };
 
 TEST_F(LinuxHostShellTest, ActionsStartTheirProgramsWithFixedArguments) {
@@ -101,20 +141,45 @@ TEST_F(LinuxHostShellTest, ComputerFolderFallsBackToTheRootFolder) {
 }
 
 TEST_F(LinuxHostShellTest, ProgramIsDetachedAndInheritsNoDescriptor) {
-    addProgram("x-terminal-emulator");
+    addProgram("x-terminal-emulator", true);
     const int leaky = ::open("/dev/null", O_RDONLY); // no close-on-exec, as a careless library might open
     ASSERT_GE(leaky, 3);
     EXPECT_TRUE(shell().startTerminal());
-    const std::vector<std::string> lines = ran("x-terminal-emulator");
+    const pid_t program = lingeringProcess("x-terminal-emulator");
     ::close(leaky);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_NE(with(lines, "ppid:"), std::vector<std::string>{std::to_string(::getpid())});
-    const std::vector<std::string> fds = with(lines, "fd:");
-    EXPECT_EQ(std::count(fds.begin(), fds.end(), std::to_string(leaky)), 0) << "descriptor leaked";
+    ASSERT_NE(program, 0) << "the program did not start";
+    EXPECT_NE(with(ran("x-terminal-emulator"), "ppid:"), std::vector<std::string>{std::to_string(::getpid())});
+    EXPECT_EQ(openDescriptors(program), (std::vector<int>{0, 1, 2})) << "descriptor leaked";
     // Nothing is left for the driver to collect.
     int status = 0;
     EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD);
+}
+
+TEST_F(LinuxHostShellTest, ProgramStartedFromARaisedThreadRunsAtTheNormalPriority) {
+    // A thread raised the blunt way, without the reset-on-fork flag: a real-time policy where the process
+    // may use one (root, as in CI), else a negative nice value.
+    addProgram("x-terminal-emulator", true);
+    bool raised = false;
+    bool started = false;
+    std::thread raisedThread([&] {
+        sched_param fifo{};
+        fifo.sched_priority = 1;
+        raised = ::sched_setscheduler(0, SCHED_FIFO, &fifo) == 0 ||
+                 ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), -5) == 0;
+        if (raised)
+            started = shell().startTerminal();
+    });
+    raisedThread.join();
+    if (!raised)
+        GTEST_SKIP() << "this process may not raise a thread";
+    ASSERT_TRUE(started);
+    const pid_t program = lingeringProcess("x-terminal-emulator");
+    ASSERT_NE(program, 0) << "the program did not start";
+    EXPECT_EQ(::sched_getscheduler(program), SCHED_OTHER);
+    errno = 0;
+    EXPECT_EQ(::getpriority(PRIO_PROCESS, static_cast<id_t>(program)), 0);
+    EXPECT_EQ(errno, 0);
 }
 
 TEST_F(LinuxHostShellTest, MissingOrUnusableProgramsAreReportedNotStarted) {

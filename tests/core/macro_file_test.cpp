@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <set>
 #include <string>
 
 namespace zeb {
@@ -228,6 +230,165 @@ TEST_F(MacroFileTest, FactoryResetRestoresTheDefaultMacrosOnDisk) {
         }
     }
     EXPECT_TRUE(messages.messages().empty());
+}
+
+// A macro value as the other platform's tool writes it: "%03d" of every byte, written here without the
+// program's own encoder.
+std::string toolValue(const MacroRecordBytes& bytes) {
+    std::string value;
+    char number[8];
+    for (const std::uint8_t b : bytes) {
+        std::snprintf(number, sizeof number, "%03d", b);
+        value += number;
+    }
+    return value;
+}
+
+// Each way a file can fail the check: the import is refused with that problem, and the macros, the list and
+// the current macro stay as they were.
+TEST_F(MacroFileTest, ImportOfADamagedOrForeignFileIsRefusedAndTheMacrosStay) {
+    const std::string good = toolValue(encodeMacroRecord(busyRecord(4)));
+    const std::string head = "[Macros]\r\nmacroNum=2\r\n0=" + good + "\r\n1=";
+    struct Case {
+        std::string name;
+        std::string text; // empty: no file
+        MacroFileCheck expected;
+    };
+    using P = MacroFileProblem;
+    std::string letter = good, big = good;
+    letter[100] = 'x';
+    big.replace(300, 3, "999");
+    const std::vector<Case> cases{
+        {"no file", "", {P::CannotOpen, u"", -1, 0}},
+        {"a config.ini", readBytes(ZEB_SAMPLE_CONFIG), {P::NotAMacroFile, u"", -1, 0}},
+        {"no count", "[Macros]\r\n0=" + good + "\r\n", {P::NotAMacroFile, u"", -1, 0}},
+        {"count in another section", "[Other]\r\nmacroNum=1\r\n0=" + good + "\r\n", {P::NotAMacroFile, u"", -1, 0}},
+        {"count not a number", "[Macros]\r\nmacroNum=two\r\n", {P::BadCount, u"two", -1, 0}},
+        {"count 13", "[Macros]\r\nmacroNum=13\r\n", {P::BadCount, u"13", -1, 0}},
+        {"count -1", "[Macros]\r\nmacroNum=-1\r\n", {P::BadCount, u"-1", -1, 0}},
+        {"a declared macro empty",
+         "[Macros]\r\nmacroNum=3\r\n0=" + good + "\r\n1=" + good + "\r\n2=\r\n",
+         {P::MissingMacro, u"3", 2, 0}},
+        {"count above the keys",
+         "[Macros]\r\nmacroNum=3\r\n0=" + good + "\r\n1=" + good + "\r\n",
+         {P::MissingMacro, u"3", 2, 0}},
+        {"short value", head + good.substr(0, 3189) + "\r\n", {P::WrongLength, u"2", 1, 3189}},
+        {"long value", head + good + "000\r\n", {P::WrongLength, u"2", 1, 3193}},
+        {"a letter", head + letter + "\r\n", {P::NotDigits, u"2", 1, 0}},
+        {"a number above 255", head + big + "\r\n", {P::ByteOutOfRange, u"2", 1, 0}},
+    };
+
+    setMacros({makeRecord(u"one", {{65, Down, 5}}), makeRecord(u"two", {})});
+    enterPanel(0);
+    const auto slots = m.macros.slots;
+    for (const Case& c : cases) {
+        std::filesystem::remove(file);
+        if (!c.text.empty())
+            writeBytes(file, c.text);
+        EXPECT_EQ(checkMacroFile(ini, file), c.expected) << c.name;
+        EXPECT_EQ(m.panel.importMacros(file), c.expected) << c.name;
+        EXPECT_EQ(m.macros.macroCount, 2) << c.name;
+        EXPECT_EQ(m.macros.currentMacro, 0) << c.name;
+        EXPECT_EQ(m.macros.slots, slots) << c.name;
+        EXPECT_EQ(m.view.macroList.rows, (std::vector<std::u16string>{u"one", u"two"})) << c.name;
+        EXPECT_EQ(m.view.macroList.selected, 0) << c.name;
+    }
+    EXPECT_TRUE(messages.messages().empty()) << "the caller words the refusal";
+}
+
+// A complete file of the other platform's tool: ASCII with CRLF, keys left past macroNum from an earlier set
+// and another section. It loads byte for byte.
+TEST_F(MacroFileTest, AFileOfTheOtherToolLoadsExactly) {
+    const MacroRecordBytes first = encodeMacroRecord(makeRecord(u"AB", {{65, Down, 120}, {65, Up, 30}}, 1, 300));
+    const MacroRecordBytes second = encodeMacroRecord(busyRecord(11));
+    writeBytes(file, "[Macros]\r\nmacroNum=2\r\n0=" + toolValue(first) + "\r\n1=" + toolValue(second) +
+                         "\r\n2=" + toolValue(encodeMacroRecord(busyRecord(1))) + "\r\n[Notes]\r\nby=hand\r\n");
+    setMacros({makeRecord(u"mine", {})});
+    enterPanel();
+    ASSERT_EQ(m.panel.importMacros(file), MacroFileCheck{});
+    EXPECT_EQ(m.macros.macroCount, 2);
+    EXPECT_EQ(encodeMacroRecord(slot(0)), first);
+    EXPECT_EQ(encodeMacroRecord(slot(1)), second);
+    EXPECT_EQ(m.view.macroList.rows, (std::vector<std::u16string>{u"AB", macroName(busyRecord(11))}));
+
+    // The shipped files of both languages pass as well.
+    const std::filesystem::path resources = ZEB_RESOURCES_DIR;
+    for (const Language language : {Language{1}, Language{0}}) {
+        EXPECT_TRUE(checkMacroFile(ini, userMacroPathFor(resources, language)).ok());
+        EXPECT_TRUE(checkMacroFile(ini, defaultMacroPathFor(resources / "skins", language)).ok());
+    }
+}
+
+// Default macros that cannot be used leave the user's macros alone, in memory and in the user macro file.
+TEST_F(MacroFileTest, FactoryResetWithoutUsableDefaultsKeepsTheUserMacroFile) {
+    struct Case {
+        std::string name;
+        std::string defaults; // empty: no default file
+        std::u16string message;
+    };
+    const std::vector<Case> cases{
+        {"missing", "", u"找不到配置文件"},
+        {"damaged", "[Macros]\r\nmacroNum=4\r\n0=001\r\n",
+         u"The default macros \"defMacro.dat\" cannot be used: macro 1 is damaged (3 characters instead of "
+         u"3192). Your macros are unchanged."},
+    };
+    state.currentPage = SkinPage::Advanced;
+    const auto user = userMacroPathFor(dir.path(), 1);
+    const auto defaults = defaultMacroPathFor(state.skinsDir, 1);
+    std::filesystem::create_directories(defaults.parent_path());
+    setMacros({makeRecord(u"mine", {{65, Down, 1}, {65, Up, 30}}), makeRecord(u"also", {})});
+    ASSERT_TRUE(m.files.writeMacroFile(user));
+    m.files.setUserMacroPath(user);
+    const std::string userBytes = readBytes(user);
+    const auto slots = m.macros.slots;
+    enterPanel(0);
+
+    for (const Case& c : cases) {
+        std::filesystem::remove(defaults);
+        if (!c.defaults.empty())
+            writeBytes(defaults, c.defaults);
+        const auto shown = messages.messages().size();
+        ConfigIni config(ini, state);
+        bool restored = true;
+        config.FactoryReset({[&] { restored = m.panel.restoreDefaultMacros(); }, {}});
+        EXPECT_FALSE(restored) << c.name;
+        ASSERT_EQ(messages.messages().size(), shown + 1) << c.name;
+        EXPECT_EQ(messages.messages().back(), c.message) << c.name;
+        EXPECT_EQ(readBytes(user), userBytes) << c.name;
+        EXPECT_EQ(m.macros.macroCount, 2) << c.name;
+        EXPECT_EQ(m.macros.slots, slots) << c.name;
+        EXPECT_EQ(m.view.macroList.rows, (std::vector<std::u16string>{u"mine", u"also"})) << c.name;
+
+        // And the macro panel's Apply afterwards saves the user's macros, not an empty set.
+        m.panel.onAdvancedCell(kApplyCell);
+        EXPECT_EQ(readBytes(user), userBytes) << c.name;
+    }
+}
+
+TEST(MacroFileMessageTest, EveryProblemIsWordedInBothLanguagesAndTheRefusalNamesTheFile) {
+    using P = MacroFileProblem;
+    const std::vector<MacroFileCheck> checks{
+        {P::CannotOpen, u"", -1, 0},   {P::NotAMacroFile, u"", -1, 0},  {P::BadCount, u"13", -1, 0},
+        {P::MissingMacro, u"3", 2, 0}, {P::WrongLength, u"2", 1, 30},   {P::WrongLength, u"2", 1, 3193},
+        {P::NotDigits, u"2", 1, 0},    {P::ByteOutOfRange, u"2", 0, 0},
+    };
+    std::set<std::u16string> english, chinese;
+    for (const MacroFileCheck& c : checks) {
+        english.insert(macroFileProblemText(c, 1));
+        chinese.insert(macroFileProblemText(c, 0));
+    }
+    EXPECT_EQ(english.size(), checks.size());
+    EXPECT_EQ(chinese.size(), checks.size());
+    EXPECT_EQ(english.count(u""), 0u);
+    EXPECT_TRUE(english.count(u"it declares 3 macros but macro 3 is missing"));
+    EXPECT_TRUE(chinese.count(u"它声明了 3 个宏，但缺少第 3 个宏"));
+
+    const auto file = std::filesystem::path("/tmp/x/friend.dat");
+    EXPECT_EQ(macroImportRefusedText(checks[1], 1, file),
+              u"Cannot import \"friend.dat\": it is not a macro file (it has no macroNum in a [Macros] section). "
+              u"The macros are unchanged.");
+    EXPECT_EQ(macroImportRefusedText(checks[1], 0, file),
+              u"无法导入“friend.dat”：它不是宏文件（[Macros] 节中没有 macroNum）。宏未改变。");
 }
 
 // The shipped files are what the generator writes; their macros release every key they press.

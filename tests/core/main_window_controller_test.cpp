@@ -7,9 +7,7 @@
 #include "core/macros/macro_file.h"
 #include "core/ui/function_choice.h"
 #include "core/ui/hit_test.h"
-#include "support/grid_layout.h"
-#include "support/macro_fixture.h"
-#include "support/recording_main_window_actions.h"
+#include "support/controller_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -26,48 +24,9 @@ using test::centreOf;
 using test::readBytes;
 using test::writeBytes;
 
-// "[Config<n>]" with the keys that tell profiles apart in these tests.
-std::string profileSection(int n, int k1, int dpiLevel, int fireTime) {
-    const std::string s = std::to_string(n);
-    return "[Config" + s + "]\r\nK1=" + std::to_string(k1) + "\r\nK2=1\r\nDPI_LEVEL=" + std::to_string(dpiLevel) +
-           "\r\nDPI_SET1=1\r\nDPI_SET_EN1=1\r\nDPI_SET_EN2=1\r\nDPI_SET_EN3=1\r\nDPI_SET_EN4=1\r\nFIRE_TIME=" +
-           std::to_string(fireTime) + "\r\n";
-}
-
-class ControllerTest : public test::MacroFixture {
-protected:
-    ControllerTest() {
-        setFactoryValues(state);
-        state.currentProfile = 1;
-    }
-
-    Point at(const LayoutCell& cell) const { return centreOf(cell); }
-    Point mainCell(int i) const { return at(layout.mainCells[static_cast<std::size_t>(i)]); }
-    Point advancedCell(int i) const { return at(layout.advancedCells[static_cast<std::size_t>(i)]); }
-    Point lightingCell(int i) const { return at(layout.lightingCells[static_cast<std::size_t>(i)]); }
-
-    void press(Point p) {
-        controller.OnMouseMove(p);
-        controller.OnLButtonDown(p);
-    }
-    void click(Point p) {
-        press(p);
-        controller.OnLButtonUp(p);
-    }
-    // Shows a page the way a user gets there, then forgets the calls.
-    void onPage(SkinPage page) {
-        controller.showPage(page);
-        actions.calls.clear();
-    }
-
-    SkinLayout layout = test::gridLayout();
-    MainWindowState window;
-    ConfigIni config{ini, state};
-    test::RecordingPromptBlinkSink promptBlink;
-    test::RecordingMainWindowActions actions;
-    MainWindowController controller{state, window, layout, config, m.panel, promptBlink, actions};
-    const Point empty{5, 350}; // on no cell of any table
-};
+using test::completeProfileSection;
+using test::ControllerTest;
+using test::profileSection;
 
 TEST(HitTestTest, EdgesOverlapsAndRange) {
     std::vector<LayoutCell> cells{{10, 20, 30, 40, {}}, {0, 0, 0, 0, {}}, {30, 50, 20, 20, {}}, {100, 0, 5, 5, {}}};
@@ -188,7 +147,7 @@ TEST_F(ControllerTest, ProfileImportAndExportThroughFileDialogs) {
     const FileDialogRequest save{FileDialogRequest::Kind::Save, u"All Files(*.ini)|*.ini||", u"ini", state.exeDir,
                                  true};
     const auto exchange = dir.path() / "friend.ini";
-    writeBytes(exchange, profileSection(7, 19, 1, 77));
+    writeBytes(exchange, completeProfileSection(7, 19, 1, 77));
 
     state.settings.fireTime = 5;
     click(mainCell(14)); // cancelled

@@ -321,6 +321,21 @@ TEST_F(PaintTest, StatusLineAfterAFailedWriteSaysSo) {
     EXPECT_EQ(textIn(paint(), main(1))->text, u"配置完成，请点击鼠标第[6]键运行驱动");
 }
 
+TEST_F(PaintTest, ARecordingOfTheWindowsKeysOnlyIsWhatTheStatusLineSays) {
+    app.currentPage = SkinPage::Advanced;
+    panel.recordingWindowKeysOnly = true;
+    for (const auto& [language, text] : {std::pair{Language{1}, u"Recording the keys typed in this window only"},
+                                         std::pair{Language{0}, u"录制中：仅录制在本窗口中按下的键"}}) {
+        app.language = language;
+        const auto status = textIn(paint(), main(1));
+        ASSERT_TRUE(status);
+        EXPECT_EQ(status->text, text);
+        EXPECT_EQ(status->colour, kTextYellow);
+    }
+    panel.recordingWindowKeysOnly = false; // the desktop's keyboard: the usual status
+    EXPECT_EQ(textIn(paint(), main(1))->text, statusText(0, app.armed, app.promptButton, app.promptBlinkOn));
+}
+
 TEST_F(PaintTest, FireTimeBarWidth) {
     app.currentPage = SkinPage::Advanced;
     struct Case {

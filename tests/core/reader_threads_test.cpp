@@ -44,15 +44,13 @@ protected:
         reader.start();
     }
     // Every report put in so far has been handled: the queue is empty and the reader has gone back to a
-    // read after taking the last report.
+    // read after taking the last report, where it waits.
     void drained() {
-        ASSERT_TRUE(eventually([&] { return mouse.queuedInputReports() == 0; }));
-        const std::size_t calls = mouse.readCalls();
-        ASSERT_TRUE(eventually([&] { return mouse.readCalls() > calls; }));
+        ASSERT_TRUE(eventually([&] { return mouse.queuedInputReports() == 0 && mouse.waitingReads() == 1; }));
     }
 
     CountingPriority priority;
-    ReaderThread reader{state, link, window, priority, 20ms};
+    ReaderThread reader{state, link, window, priority};
 };
 
 TEST_F(ReaderThreadsTest, NothingIsActedOnBeforeTheConfirmation) {

@@ -2,8 +2,9 @@
 # The program as a user starts it, on an X display (run under xvfb-run), from a copy of the build's
 # program folder: with the virtual mouse it shows its window, writes the whole profile to the mouse
 # (checked through --virtual-mouse-log) and saves it; a second start ends at once and leaves one window;
-# an unknown option is refused; without any mouse, or with layout files missing from the skin, it tells the
-# user once and ends with a failure status once the message is closed (leaving no process behind).
+# an unknown option is refused; SIGTERM ends it through the close routine (the mouse hears 07 20) with
+# status 0; without any mouse, or with layout files missing from the skin, it tells the user once and ends
+# with a failure status once the message is closed (leaving no process behind).
 #
 # usage: program_test.sh BUILD_BIN_FOLDER
 set -euo pipefail
@@ -106,8 +107,12 @@ status=0
 [ "$status" -eq 2 ] || fail "unknown option gave status $status"
 grep -q 'usage: ZEB_GMouse' "$work/usage.txt" || fail "no usage text"
 
-kill "$driver"
-wait "$driver" 2>/dev/null || true
+echo "--- SIGTERM (logout) ends the driver through the close routine"
+kill -TERM "$driver"
+status=0
+wait "$driver" || status=$?
+[ "$status" -eq 0 ] || fail "the driver ended with status $status after SIGTERM"
+tail -n 1 "$work/reports.log" | grep -q '^07 20 ' || fail "last report after SIGTERM: $(tail -n 1 "$work/reports.log")"
 
 if grep -qis 'HID_ID=.*:000018F8:00000F99' /sys/bus/hid/devices/*/uevent; then
     echo "--- a real mouse is attached: the start without a mouse is not tried"

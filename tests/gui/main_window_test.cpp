@@ -240,7 +240,8 @@ TEST_F(MainWindowTest, SystemMenuOpensOnAltSpaceAndOnARightClickWhereNoCellIs) {
     for (QAction* action : menu.actions())
         if (!action->isSeparator())
             texts << action->text();
-    EXPECT_EQ(texts, (QStringList{QStringLiteral("Minimize"), QStringLiteral("&About ZEB_GMouse...")}));
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Minimize"), QStringLiteral("Exit Driver"),
+                                  QStringLiteral("&About ZEB_GMouse...")}));
 
     QTest::mouseClick(dialog.get(), Qt::RightButton, Qt::NoModifier, centreOf(mainCell(3)));
     EXPECT_FALSE(menu.isVisible()); // a cell: no menu
@@ -287,6 +288,36 @@ TEST_F(MainWindowTest, SystemMenuCommandsMinimiseAndOpenTheAboutBox) {
 
     dialog->runCommand(0xF020); // Minimize
     EXPECT_TRUE(dialog->isMinimized());
+}
+
+// The window's own way out, for desktops where no notification area shows the tray menu: the system
+// menu's Exit, in the language switched to, runs the whole close routine once.
+TEST_F(MainWindowTest, SystemMenuExitInTheSwitchedLanguageRunsTheCloseRoutine) {
+    ASSERT_TRUE(startWithMouse());
+    dialog->SwitchLanguage(0);
+    QAction* exit = nullptr;
+    for (QAction* action : dialog->systemMenu().actions())
+        if (action->data().toInt() == gui::kCloseCommand)
+            exit = action;
+    ASSERT_NE(exit, nullptr);
+    EXPECT_EQ(exit->text(), QStringLiteral("关闭驱动"));
+    bool ended = false;
+    QObject::connect(dialog.get(), &gui::CZEB_GMouseDlg::ended, [&] { ended = true; });
+    input.clear();
+    mouse.clearFeatureReports();
+
+    exit->trigger();
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(reports(), (std::vector<Bytes>{hostExitReport()}));
+    EXPECT_EQ(pointer.speedWrites().back(), 10);
+    EXPECT_EQ(input.events().size(), 7u);
+
+    // Ending again (a window-system close, a signal at logout) tells the mouse nothing more.
+    dialog->runCommand(gui::kTrayExitCommand);
+    dialog->close();
+    EXPECT_EQ(reports().size(), 1u);
+    EXPECT_EQ(input.events().size(), 7u);
 }
 
 TEST_F(MainWindowTest, ClicksChangeTheSettingsInMemoryUntilApplied) {

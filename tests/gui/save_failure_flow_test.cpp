@@ -130,7 +130,7 @@ TEST_F(SaveFailureFlowTest, EverySaveThatFailsIsToldAndLeavesItsFile) {
             std::sort(expected.begin(), expected.end());
             EXPECT_EQ(told, expected);
             const std::u16string first = saveFailureMessage(1, {target, std::make_error_code(reason)});
-            EXPECT_NE(first.find(fromUtf8(target.string())), std::u16string::npos);
+            EXPECT_NE(first.find(utf16FromUtf8(target.string())), std::u16string::npos);
             EXPECT_NE(first.find(saveFailureReason(1, std::make_error_code(reason))), std::u16string::npos);
             EXPECT_EQ(readBytes(target), before);
             if (fault != Fault::ReadOnlyFile) {
@@ -155,7 +155,7 @@ TEST_F(SaveFailureFlowTest, TheMessageIsInTheCurrentLanguage) {
     const std::string before = readBytes(config);
     const std::vector<std::u16string> shown = clickFlow(kFlows[0], Fault::ReadOnlyFile, true);
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0], u"无法保存文件\n" + fromUtf8(config.string()) +
+    EXPECT_EQ(shown[0], u"无法保存文件\n" + utf16FromUtf8(config.string()) +
                             u"\n原因：文件或其所在文件夹对当前用户只读。\n"
                             u"该文件保持原样未被修改。");
     EXPECT_EQ(readBytes(config), before);

@@ -35,8 +35,9 @@ TEST(CZebMenu, ItemsMeasureFromTheirTextsAndPaintInTheSkinColours) {
     ASSERT_TRUE(modify && remove);
     EXPECT_EQ(menu.actionGeometry(modify).height(), 20);
     EXPECT_EQ(menu.actionGeometry(remove).top(), menu.actionGeometry(modify).bottom() + 1);
-    // The column is as wide as its widest item: "Add Backward" and "Modify Delay", 12 characters.
-    EXPECT_EQ(menu.actionGeometry(remove).width(), 96);
+    // The column is as wide as its widest item: "Add Backward" (12 characters, 96 pixels) with the room
+    // for its sub-menu arrow.
+    EXPECT_EQ(menu.actionGeometry(remove).width(), 96 + 12);
 
     // A sub-menu measures its own items: "Down " with its blank is 40 wide, "Up" 16: the column takes 40
     // (the widest in that sub-menu is "Down ").
@@ -66,6 +67,40 @@ TEST(CZebMenu, CommandsReachTheHandler) {
     actionNamed(*tray.menu(), QStringLiteral("显示窗口   "))->trigger();
     actionNamed(*tray.menu(), QStringLiteral("关闭驱动"))->trigger();
     EXPECT_EQ(commands, (std::vector<int>{32837, 32838}));
+}
+
+// The arrow of an item that opens a sub-menu is drawn right of the item's 8 pixels per character, so it
+// never covers the text. Chinese glyphs are wider than 8 pixels, so "项前插入    " fills most of its width.
+TEST(CZebMenu, SubMenuArrowsStayOutsideTheTextWidthInBothLanguages) {
+    for (const Language language : {Language{1}, Language{0}}) {
+        CZebMenu context, tray;
+        AttachMenus(context, tray, language);
+        QMenu& menu = *context.menu();
+        menu.popup(QPoint(10, 10));
+        const QImage image = menu.grab().toImage();
+        const QFontMetrics metrics(menu.font());
+        int openers = 0;
+        for (QAction* action : menu.actions()) {
+            if (!action->menu())
+                continue;
+            ++openers;
+            const QString text = action->text();
+            SCOPED_TRACE(text.toStdString());
+            const QRect item = menu.actionGeometry(action);
+            const int textEnd = item.left() + 10 + metrics.horizontalAdvance(text.trimmed()) + 1;
+            const int ownWidth = item.left() + 8 * static_cast<int>(text.size());
+            // The first thing drawn right of the text is the arrow, and it starts past the item's own width.
+            int arrowLeft = -1;
+            for (int x = textEnd; x <= item.right() && arrowLeft < 0; ++x)
+                for (int y = item.top() + 1; y < item.bottom(); ++y)
+                    if (image.pixelColor(x, y) == QColor(Qt::white))
+                        arrowLeft = x;
+            ASSERT_GE(arrowLeft, 0) << "no arrow";
+            EXPECT_GE(arrowLeft, ownWidth);
+        }
+        EXPECT_EQ(openers, 2); // add forward, add backward
+        menu.hide();
+    }
 }
 
 TEST(CZebMenu, LanguageSwitchAndBackLeavesTheRecordsOfTheCurrentMenus) {

@@ -45,8 +45,8 @@ protected:
 
     // Builds the window on `bus` and runs its start-up; the result of initialise().
     bool start(platform::HidBus& bus) {
-        gui::DriverServices services{bus,        ini, pointer, input, shell, priority, messages,
-                                     keyCapture, {},  {},      {},    {},    {}};
+        gui::DriverServices services{bus,       ini, pointer, input, shell, priority, messages,
+                                     *keyInput, {},  {},      {},    {},    {}};
         services.chooseFile = [this](const FileDialogRequest& request) {
             fileRequests.push_back(request);
             return chosenFile;
@@ -83,6 +83,7 @@ protected:
     NoThreadPriority priority;
     RecordingMessageSink messages;
     RecordingKeyCaptureSink keyCapture;
+    KeyCaptureSink* keyInput = &keyCapture; // the recorder's key capture; set before start()
     std::vector<FileDialogRequest> fileRequests;
     std::optional<std::filesystem::path> chosenFile;
     std::vector<std::u16string> openedAddresses;

@@ -18,8 +18,6 @@ namespace vk = platform::vk;
 
 constexpr std::int32_t kLastProfile = 5;
 
-// How long before a macro event's deadline the executor stops sleeping and watches the clock.
-constexpr auto kSpunBeforeDeadline = 1ms;
 
 bool isExtendedMacroKey(std::uint8_t key) {
     switch (key) {
@@ -288,7 +286,8 @@ void ExecutorThread::playMacro(const MacroRecord& macro) {
                                  : macro.repeatEnabled == 0      ? 1u
                                                                  : std::uint32_t{macro.repeatCount};
     HeldInput held;
-    // Each event's deadline is the start plus the pauses before it, so the timing never drifts.
+    // Each event's deadline is the previous event's deadline plus its pause, so wake-up jitter never adds
+    // up over a macro or its passes; after a stall the deadlines count from the stalled event's send.
     Clock::time_point deadline = Clock::now();
     for (std::uint32_t pass = 0; pass < passes; ++pass) {
         for (int k = 0; k < macro.eventCount; ++k) {
@@ -302,6 +301,9 @@ void ExecutorThread::playMacro(const MacroRecord& macro) {
                     input_.key(macroKeyStroke(e.key), down);
                     down ? held.pressed(e.key) : held.released(e.key);
                 }
+                const Clock::time_point sent = Clock::now();
+                if (sent - deadline > kMacroStallThreshold)
+                    deadline = sent;
             }
             deadline += std::chrono::milliseconds(e.delayAfter);
             if (!pauseUntil(deadline) || state_.stopRequest) {
@@ -318,21 +320,11 @@ void ExecutorThread::playMacro(const MacroRecord& macro) {
 bool ExecutorThread::pauseUntil(Clock::time_point deadline) {
     if (stop_.stop_requested())
         return false;
-    // A timed wait wakes up to a millisecond or more late on a busy machine, even at real-time priority;
-    // the last stretch before the deadline is spun (yielding) instead, so that the event leaves on time.
-    const Clock::time_point wake = deadline - kSpunBeforeDeadline;
-    if (Clock::now() < wake) {
-        std::unique_lock lock(pauseMutex_);
-        // Wakes only at that moment or when the thread is asked to end.
-        if (pauseCv_.wait_until(lock, stop_, wake, [] { return false; }) || stop_.stop_requested())
-            return false;
-    }
-    while (Clock::now() < deadline) {
-        if (stop_.stop_requested())
-            return false;
-        std::this_thread::yield();
-    }
-    return true;
+    // One absolute-deadline sleep on the monotonic clock (a futex wait with an absolute timeout), which
+    // the thread's 1 us timer slack lets end within tens of microseconds of the deadline; the stop token
+    // ends it early. No spinning: a raised thread that spins takes a core from the game being played.
+    std::unique_lock lock(pauseMutex_);
+    return !pauseCv_.wait_until(lock, stop_, deadline, [] { return false; }) && !stop_.stop_requested();
 }
 
 } // namespace zeb

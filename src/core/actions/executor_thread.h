@@ -13,9 +13,11 @@
 //   action, anything else does nothing.
 //
 // Macro playback keeps the programmed timing: every event has an absolute deadline on the steady clock
-// (the sum of the pauses before it), so late wake-ups never add up over a macro or its passes. The last
-// millisecond before a deadline is spent watching the clock rather than asleep: a timed wait on a busy
-// machine wakes too late for it. A stop request is looked at after each event's pause and after each
+// (the previous deadline plus the previous event's pause), so late wake-ups never add up over a macro or
+// its passes. The thread sleeps until each deadline (no spinning, so a playing macro costs next to no
+// CPU). An event that goes out more than a timer's jitter late (a stall) moves the schedule to the moment
+// it was sent: the next event never follows it sooner than its own pause, and the rest keeps its timing
+// from there. A stop request is looked at after each event's pause and after each
 // pass. When a macro ends, finished or stopped, every key and mouse button it pressed and did not release
 // is released, so nothing stays held on the desktop.
 //
@@ -62,6 +64,13 @@ inline constexpr ButtonFunctionCode NextProfile = 40;
 
 // Passes a macro plays: 100000 in hold-to-repeat mode, else repeatCount when repeating, else one.
 inline constexpr std::uint32_t kHoldModePasses = 100000;
+
+// A macro event sent later than this after its deadline was held up (a slow X flush, a busy disk, a
+// preempted thread) rather than merely woken late by the timer: the schedule then restarts from the
+// moment it was actually sent, so the next event still keeps its whole pause after it. Smaller lateness
+// is timer jitter, absorbed by the absolute deadlines so that the macro does not drift; by it, and no
+// more, an event may follow the one before sooner than that one's pause.
+inline constexpr std::chrono::microseconds kMacroStallThreshold{250};
 
 // How a macro event's key is sent: its scan code and whether it carries the extended mark.
 platform::KeyStroke macroKeyStroke(std::uint8_t key);

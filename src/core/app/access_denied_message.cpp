@@ -39,11 +39,14 @@ std::string shellQuoted(const std::string& path) {
     return quoted + "'";
 }
 
+std::u16string udevRuleInstallCommands(const std::filesystem::path& ruleFile) {
+    return u"sudo cp " + utf16FromUtf8(shellQuoted(ruleFile.string())) + u" /etc/udev/rules.d/\n" +
+           u"sudo udevadm control --reload\n" + u"sudo udevadm trigger";
+}
+
 std::u16string accessDeniedMessage(Language language, const std::filesystem::path& ruleFile) {
     std::u16string text(isEnglish(language) ? kEnglishHead : kChineseHead);
-    text += u"sudo cp " + fromUtf8(shellQuoted(ruleFile.string())) + u" /etc/udev/rules.d/\n";
-    text += u"sudo udevadm control --reload\n";
-    text += u"sudo udevadm trigger";
+    text += udevRuleInstallCommands(ruleFile);
     text += isEnglish(language) ? kEnglishTail : kChineseTail;
     return text;
 }

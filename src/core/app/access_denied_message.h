@@ -14,6 +14,9 @@ namespace zeb {
 // `ruleFile` is the shipped copy of the rule (AppPaths::udevRule). English unless `language` is 0.
 std::u16string accessDeniedMessage(Language language, const std::filesystem::path& ruleFile);
 
+// The commands that install `ruleFile` and apply it at once, one a line (no line break after the last).
+std::u16string udevRuleInstallCommands(const std::filesystem::path& ruleFile);
+
 // `path` as one shell word: bare when it holds only characters no shell treats specially, otherwise in
 // single quotes (a quote inside written as '\''), so that pasting the command never runs anything else.
 std::string shellQuoted(const std::string& path);

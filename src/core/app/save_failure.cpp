@@ -35,14 +35,14 @@ std::u16string saveFailureReason(Language language, const std::error_code& error
     for (const Reason& r : kReasons)
         if (error.value() == r.error && error.category() == std::generic_category())
             return std::u16string(isEnglish(language) ? r.english : r.chinese);
-    const std::u16string system = fromUtf8(error.message());
+    const std::u16string system = utf16FromUtf8(error.message());
     if (isEnglish(language))
         return system;
     return u"系统错误 " + formatDecimal(error.value()) + u"（" + system + u"）";
 }
 
 std::u16string saveFailureMessage(Language language, const SaveResult& failure) {
-    const std::u16string file = fromUtf8(failure.file.string());
+    const std::u16string file = utf16FromUtf8(failure.file.string());
     const std::u16string reason = saveFailureReason(language, failure.error);
     if (isEnglish(language))
         return u"Could not save\n" + file + u"\nbecause " + reason + u".\nThe file was left as it was.";

@@ -45,6 +45,9 @@ public:
     virtual ~KeyCaptureSink() = default;
     virtual void startKeyCapture() = 0;
     virtual void stopKeyCapture() = 0;
+    // The capture hears only the keys typed into the driver's own window (the desktop's keyboard cannot be
+    // taken); the window says so while a recording runs.
+    virtual bool capturesWindowKeysOnly() const { return false; }
 };
 
 } // namespace zeb

@@ -19,10 +19,21 @@ std::string DeviceLink::devicePath() const {
     return devicePath_;
 }
 
-void DeviceLink::setReadSide(Side side) {
+std::stop_token DeviceLink::readSideReplaced() const {
     std::scoped_lock lock(mutex_);
-    std::swap(read_, side);
-    // The old handle (now in `side`) is released here, or later by a reader still holding it.
+    return readReplaced_.get_token();
+}
+
+void DeviceLink::setReadSide(Side side) {
+    std::stop_source replaced;
+    {
+        std::scoped_lock lock(mutex_);
+        std::swap(read_, side);
+        std::swap(readReplaced_, replaced);
+    }
+    // Wakes a reader waiting on the old handle (its callbacks run here, outside the lock). The old handle
+    // (now in `side`) is released here, or later by that reader.
+    replaced.request_stop();
 }
 
 void DeviceLink::setWriteSide(Side side) {

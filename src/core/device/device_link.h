@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <string>
 
 namespace zeb {
@@ -33,6 +34,9 @@ public:
     };
 
     Side readSide() const;
+    // Requested when the read side is next replaced, so that a reader blocked on the old handle lets go
+    // of it. Take the token before the side: a replacement in between then shows as already requested.
+    std::stop_token readSideReplaced() const;
     Side writeSide() const;
     std::string devicePath() const;
     // The last search found a vendor collection of the mouse that this user may not open.
@@ -46,6 +50,7 @@ public:
 private:
     mutable std::mutex mutex_; // guards the fields only, never held across a device call
     Side read_;
+    std::stop_source readReplaced_;
     Side write_;
     std::string devicePath_;
     bool accessDenied_ = false;

@@ -29,24 +29,30 @@ void ReaderThread::run(std::stop_token stop) {
     std::chrono::milliseconds failureWait = kFailureWait;
 
     while (!stop.stop_requested()) {
+        // One wake-up source for the wait: the thread's stop or a new discovery replacing the handle.
+        const std::stop_token replaced = link_.readSideReplaced();
         const DeviceLink::Side side = link_.readSide();
-        platform::HidReadResult result;
-        if (side.handle) {
-            // Room for bytes 0 and 1 even when the collection states a shorter report.
-            buffer.resize(std::max<std::size_t>(side.caps.inputReportByteLength, 2));
-            result = side.handle->readInputReport(buffer, readTimeout_);
+        std::stop_source wake;
+        const std::stop_callback onStop(stop, [&wake] { wake.request_stop(); });
+        const std::stop_callback onReplaced(replaced, [&wake] { wake.request_stop(); });
+        if (!side.handle) {
+            // Nothing to read from until a discovery opens the mouse.
+            std::unique_lock lock(waitMutex);
+            waitCv.wait(lock, wake.get_token(), [] { return false; });
+            continue;
         }
+        // Room for bytes 0 and 1 even when the collection states a shorter report.
+        buffer.resize(std::max<std::size_t>(side.caps.inputReportByteLength, 2));
+        const platform::HidReadResult result = side.handle->waitInputReport(buffer, wake.get_token());
         if (result.status == platform::HidReadStatus::Report) {
             failureWait = kFailureWait;
             handleInputReport(state_, window_, std::span<const std::uint8_t>(buffer.data(), result.size));
             continue;
         }
-        if (result.status == platform::HidReadStatus::Timeout) {
-            failureWait = kFailureWait;
+        if (result.status != platform::HidReadStatus::Error)
             continue;
-        }
         std::unique_lock lock(waitMutex);
-        waitCv.wait_for(lock, stop, failureWait, [] { return false; });
+        waitCv.wait_for(lock, wake.get_token(), failureWait, [] { return false; });
         failureWait = std::min(failureWait * 2, kMaxFailureWait);
     }
 }

@@ -3,10 +3,11 @@
 // The input-report reader: a thread that reads the mouse's input collection and passes every report to
 // handleInputReport, at the highest priority the system allows.
 //
-// It blocks in a timed read, so a report is handled as soon as it arrives and stop() ends the thread
-// within one read timeout. When there is nothing to read from (no mouse yet, collection closed) or a
+// It blocks in a read without timeout, so a report is handled as soon as it arrives and an idle reader
+// costs no wake-ups; stop() and a new discovery (which replaces the handle) end the read at once. When a
 // read fails (device gone), it waits 2 ms before trying again, doubling the wait up to 64 ms while the
-// failures go on, so a vanished device costs no busy loop; the first report or timeout resets the wait.
+// failures go on, so a vanished device costs no busy loop; the first report resets the wait. With nothing
+// to read from (no mouse yet) it waits for a discovery.
 //
 // The handle is taken afresh from DeviceLink for every read, so a new discovery takes effect at the next
 // read, and a replaced handle is closed only after the read in progress has returned.
@@ -23,13 +24,11 @@ namespace zeb {
 
 class ReaderThread {
 public:
-    static constexpr std::chrono::milliseconds kDefaultReadTimeout{100};
     static constexpr std::chrono::milliseconds kFailureWait{2};
     static constexpr std::chrono::milliseconds kMaxFailureWait{64};
 
-    ReaderThread(AppState& state, DeviceLink& link, WindowSink& window, platform::ThreadPriority& priority,
-                 std::chrono::milliseconds readTimeout = kDefaultReadTimeout)
-        : state_(state), link_(link), window_(window), priority_(priority), readTimeout_(readTimeout) {}
+    ReaderThread(AppState& state, DeviceLink& link, WindowSink& window, platform::ThreadPriority& priority)
+        : state_(state), link_(link), window_(window), priority_(priority) {}
     ~ReaderThread() { stop(); }
     ReaderThread(const ReaderThread&) = delete;
     ReaderThread& operator=(const ReaderThread&) = delete;
@@ -44,7 +43,6 @@ private:
     DeviceLink& link_;
     WindowSink& window_;
     platform::ThreadPriority& priority_;
-    std::chrono::milliseconds readTimeout_;
     std::jthread thread_;
 };
 

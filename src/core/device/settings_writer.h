@@ -31,6 +31,10 @@ public:
     // Also sets AppState::settingsWriteFailed from the outcome.
     WriteOutcome WriteAllSettings();
 
+    // Told the profile number at the end of every full settings write, on the writing thread (the window's
+    // or the executor's). Set before those threads start.
+    void setWrittenListener(std::function<void(std::int32_t profile)> listener) { written_ = std::move(listener); }
+
     // For ConfigIni::FactoryResetFollowUps::writeAllSettings. The writer must outlive the function.
     std::function<void()> writeAllSettingsFollowUp() {
         return [this] { WriteAllSettings(); };
@@ -43,6 +47,7 @@ private:
     platform::PointerSettings& pointer_;
     WindowSink& window_;
     PromptBlinkSink& promptBlink_;
+    std::function<void(std::int32_t)> written_;
 };
 
 } // namespace zeb

@@ -10,6 +10,7 @@
 #include "core/macros/macro_model.h"
 #include "core/settings/app_state.h"
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -44,6 +45,50 @@ MacroRecord decodeMacroValue(std::u16string_view value);
 std::filesystem::path userMacroPathFor(const std::filesystem::path& exeDir, Language language);
 std::filesystem::path defaultMacroPathFor(const std::filesystem::path& skinsDir, Language language);
 
+// Checks of a macro file that is to replace the user's macros (an import, the default macros of the factory
+// reset). A file passes when it has "macroNum" in section "Macros" as a number 0..12 and, for each declared
+// macro, a value of exactly 3192 digits whose every 3-digit number is a byte (0..255): the form every
+// macro file of either platform's tool has. The answer names the first problem found, so a caller without
+// a window (a script) reports it its own way; macroImportRefusedText words it for the user.
+enum class MacroFileProblem {
+    None,
+    CannotOpen,     // the file does not exist or cannot be read
+    NotAMacroFile,  // no "macroNum" in section "Macros"
+    BadCount,       // "macroNum" is not a number 0..12
+    MissingMacro,   // a declared macro has no value
+    WrongLength,    // a macro's value is not 3192 characters long
+    NotDigits,      // a macro's value holds other characters than digits
+    ByteOutOfRange, // a macro's value holds a 3-digit number above 255
+};
+
+struct MacroFileCheck {
+    MacroFileProblem problem = MacroFileProblem::None;
+    std::u16string count;   // the text of "macroNum" as read (BadCount, MissingMacro)
+    int macro = -1;         // the key (0-based) of the macro at fault
+    std::size_t length = 0; // WrongLength: the characters of the value; 3193 for any longer value
+
+    bool ok() const { return problem == MacroFileProblem::None; }
+    friend bool operator==(const MacroFileCheck&, const MacroFileCheck&) = default;
+};
+
+// A macro file read once and checked; `records` 0..count-1 hold its macros only when the check passed.
+struct CheckedMacroFile {
+    MacroFileCheck check;
+    std::int16_t count = 0;
+    std::array<MacroRecord, kMacroSlots> records{};
+};
+
+CheckedMacroFile readCheckedMacroFile(const platform::PrivateProfile& ini, const std::filesystem::path& path);
+MacroFileCheck checkMacroFile(const platform::PrivateProfile& ini, const std::filesystem::path& path);
+
+// What is wrong as a clause ("macro 2 is damaged (...)"), and the whole messages: a refused import, and
+// default macros the factory reset cannot use. Both name the file.
+std::u16string macroFileProblemText(const MacroFileCheck& check, Language language);
+std::u16string macroImportRefusedText(const MacroFileCheck& check, Language language,
+                                      const std::filesystem::path& path);
+std::u16string defaultMacrosRefusedText(const MacroFileCheck& check, Language language,
+                                        const std::filesystem::path& path);
+
 class MacroFiles {
 public:
     MacroFiles(platform::PrivateProfile& ini, MessageSink& messages, MacroSet& macros)
@@ -53,6 +98,10 @@ public:
     // A file that cannot be opened is reported and reads as no macros. A declared count outside 0..12 is
     // taken as 0 when negative and 12 when larger. Slots past the count keep what they held.
     void readMacroFile(const std::filesystem::path& path);
+    // readCheckedMacroFile through this object's INI services; nothing changes yet.
+    CheckedMacroFile readChecked(const std::filesystem::path& path) const { return readCheckedMacroFile(ini_, path); }
+    // The macros of a file that passed its check replace the macros, as readMacroFile does.
+    void useMacros(const CheckedMacroFile& file);
 
     // Stores macroNum and slots 0..macroCount-1 in one replacement of the file; other keys and sections
     // stay. Returns false when the file could not be written (it is then unchanged), with the reason in

@@ -29,6 +29,7 @@ void MacroPanel::selectMacro() {
 }
 
 void MacroPanel::onMacroListRowClicked(int row) {
+    endRecording();
     view_.macroList.select(row);
     selectMacro();
 }
@@ -36,8 +37,10 @@ void MacroPanel::onMacroListRowClicked(int row) {
 MacroDialog MacroPanel::onAdvancedCell(int cell) {
     switch (cell) {
     case kImportCell:
+        endRecording();
         return MacroDialog::Import;
     case kExportCell:
+        endRecording();
         return MacroDialog::Export;
     case kNewMacroCell:
         newMacro();
@@ -67,10 +70,22 @@ MacroDialog MacroPanel::onAdvancedCell(int cell) {
     return MacroDialog::None;
 }
 
-void MacroPanel::importMacros(const std::filesystem::path& file) {
-    files_.readMacroFile(file);
+MacroFileCheck MacroPanel::importMacros(const std::filesystem::path& file) {
+    const CheckedMacroFile read = files_.readChecked(file);
+    if (!read.check.ok())
+        return read.check;
+    endRecording();
+    files_.useMacros(read);
     refreshMacroList();
     window_.invalidateMainWindow();
+    return {};
+}
+
+void MacroPanel::endRecording() {
+    if (!recorder_.state().recording)
+        return;
+    recorder_.stopRecording();
+    window_.invalidateMainWindow(); // the record cell's caption and look
 }
 
 bool MacroPanel::exportMacros(const std::filesystem::path& file) {
@@ -78,6 +93,7 @@ bool MacroPanel::exportMacros(const std::filesystem::path& file) {
 }
 
 void MacroPanel::newMacro() {
+    endRecording();
     const std::u16string typed = view_.nameText;
     view_.focusRequest = MacroControl::MacroList;
     if (macros_.macroCount >= kMacroSlots || typed.empty())
@@ -183,6 +199,7 @@ void MacroPanel::loadUserMacros() {
 }
 
 void MacroPanel::onLanguageSwitched() {
+    endRecording();
     files_.setUserMacroPath(userMacroPathFor(state_.exeDir, state_.language));
     files_.readMacroFile(files_.userMacroPath());
     if (state_.currentPage == SkinPage::Advanced) {
@@ -191,13 +208,24 @@ void MacroPanel::onLanguageSwitched() {
     }
 }
 
-void MacroPanel::restoreDefaultMacros() {
-    files_.readMacroFile(defaultMacroPathFor(state_.skinsDir, state_.language));
+bool MacroPanel::restoreDefaultMacros() {
+    endRecording();
+    const std::filesystem::path defaults = defaultMacroPathFor(state_.skinsDir, state_.language);
+    const CheckedMacroFile read = files_.readChecked(defaults);
+    if (!read.check.ok()) {
+        // Without usable defaults the user's macros stay, in memory and on disk.
+        messages_.showMessage(read.check.problem == MacroFileProblem::CannotOpen
+                                  ? std::u16string(kMacroFileMissingText)
+                                  : defaultMacrosRefusedText(read.check, state_.language, defaults));
+        return false;
+    }
+    files_.useMacros(read);
     if (state_.currentPage == SkinPage::Advanced) {
         refreshMacroList();
         window_.invalidateMainWindow();
     }
     files_.saveMacroFile(userMacroPathFor(state_.exeDir, state_.language), state_.language);
+    return true;
 }
 
 std::optional<std::u16string> MacroPanel::advancedCellCaption(int cell) const {

@@ -18,6 +18,7 @@
 
 namespace zeb {
 
+class MessageSink;
 class WindowSink;
 
 // What the window has to do after a click on an advanced cell: cells 0 and 1 need a file dialog
@@ -39,9 +40,9 @@ inline constexpr int kUpCountCell = 39;
 class MacroPanel {
 public:
     MacroPanel(AppState& state, MacroSet& macros, MacroPanelView& view, MacroFiles& files, EventList& eventList,
-               MacroRecorder& recorder, WindowSink& window)
+               MacroRecorder& recorder, WindowSink& window, MessageSink& messages)
         : state_(state), macros_(macros), view_(view), files_(files), eventList_(eventList), recorder_(recorder),
-          window_(window) {}
+          window_(window), messages_(messages) {}
 
     // Refills the macro list and shows the current macro (kept within the list).
     void refreshMacroList();
@@ -50,9 +51,17 @@ public:
     // The user selected `row` of the macro list.
     void onMacroListRowClicked(int row);
 
+    // Cells 0 and 1 end a running recording before their file dialog, which needs the keyboard.
     MacroDialog onAdvancedCell(int cell);
-    void importMacros(const std::filesystem::path& file);
+    // The macros of a file that passes checkMacroFile replace the macros (a running recording ends first,
+    // as Stop ends it) and are shown; the user macro file is not written. A file that fails changes
+    // nothing; the caller tells the user (macroImportRefusedText).
+    MacroFileCheck importMacros(const std::filesystem::path& file);
     bool exportMacros(const std::filesystem::path& file);
+
+    // Ends a running recording as the Stop cell does, so its events stay in the macro they were recorded
+    // for. Every action that replaces the macros or shows another macro calls it first.
+    void endRecording();
 
     // The user macro file of the language is read at start-up; the event list's selectedRow becomes the
     // last row of the current macro.
@@ -61,8 +70,9 @@ public:
     // changes, and refreshes the panel when the advanced page is shown.
     void onLanguageSwitched();
     // The factory reset's macro step: the default macros of the language replace the macros and are saved
-    // into the user macro file.
-    void restoreDefaultMacros();
+    // into the user macro file. Default macros that are missing or fail checkMacroFile are reported and
+    // leave the macros and the user macro file as they were; false then.
+    bool restoreDefaultMacros();
 
     // Text for cells 4, 38 and 39 in place of their layout text; none for the other cells.
     std::optional<std::u16string> advancedCellCaption(int cell) const;
@@ -82,6 +92,7 @@ private:
     EventList& eventList_;
     MacroRecorder& recorder_;
     WindowSink& window_;
+    MessageSink& messages_;
 };
 
 } // namespace zeb

@@ -24,7 +24,7 @@ struct MacroSubsystem {
                    KeyCaptureSink& capture, MillisecondClock& clock)
         : files(ini, messages, macros), eventList(state, macros, view, recorderState, messages, window),
           recorder(macros, view, eventList, recorderState, clock, capture),
-          panel(state, macros, view, files, eventList, recorder, window) {}
+          panel(state, macros, view, files, eventList, recorder, window, messages) {}
     MacroSubsystem(const MacroSubsystem&) = delete;
     MacroSubsystem& operator=(const MacroSubsystem&) = delete;
 

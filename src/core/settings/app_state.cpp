@@ -22,4 +22,10 @@ void setFactoryValues(AppState& state) {
     s.fireTime = 50;
 }
 
+void useProfile(AppState& state, const ProfileValues& values) {
+    state.settings.assign(values);
+    for (int k = 1; k <= kDpiLevelCount; ++k)
+        state.appliedDpiValue[static_cast<std::size_t>(k)] = values.dpiValue[static_cast<std::size_t>(k)];
+}
+
 } // namespace zeb

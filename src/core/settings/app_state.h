@@ -56,4 +56,8 @@ struct AppState {
 // steps. macroMode2 keeps its value.
 void setFactoryValues(AppState& state);
 
+// A profile taken from a file becomes the one in memory, as every profile load does: the settings and the
+// applied DPI steps.
+void useProfile(AppState& state, const ProfileValues& values);
+
 } // namespace zeb

@@ -1,5 +1,6 @@
 #include "core/settings/config_ini.h"
 
+#include "core/settings/profile_keys.h"
 #include "core/text/decimal.h"
 #include "platform/api/private_profile.h"
 
@@ -16,31 +17,6 @@ const std::u16string kCurConfig = u"CurConfig";
 const std::u16string kVerSel = u"VER_SEL";
 const std::u16string kWebUrl = u"WEB_URL";
 const std::u16string kDpiLevel = u"DPI_LEVEL";
-
-// Longest value taken for each key; the read buffer holds one more for the terminator.
-constexpr std::size_t kShortRead = 4;
-constexpr std::size_t kDpiSetRead = 9;
-
-struct ProfileKey {
-    std::u16string_view name;
-    std::size_t readChars;
-};
-
-// The profile keys in the order a profile is written.
-constexpr std::array<ProfileKey, 22> kProfileKeys{{
-    {u"K1", kShortRead},           {u"K2", kShortRead},           {u"K3", kShortRead},
-    {u"K4", kShortRead},           {u"K5", kShortRead},           {u"K6", kShortRead},
-    {u"K7", kShortRead},           {u"DPI_LEVEL", kShortRead},    {u"WHEEL_STATUS", kShortRead},
-    {u"MACRO_MODE2", kShortRead},  {u"DPI_SET1", kDpiSetRead},    {u"DPI_SET_EN1", kDpiSetRead},
-    {u"DPI_SET2", kDpiSetRead},    {u"DPI_SET_EN2", kDpiSetRead}, {u"DPI_SET3", kDpiSetRead},
-    {u"DPI_SET_EN3", kDpiSetRead}, {u"DPI_SET4", kDpiSetRead},    {u"DPI_SET_EN4", kDpiSetRead},
-    {u"LED_STATUS", kShortRead},   {u"DPI_SPEED", kShortRead},    {u"WHEEL_SPEED", kShortRead},
-    {u"FIRE_TIME", kShortRead},
-}};
-
-// Positions in kProfileKeys.
-constexpr std::size_t kDpiLevelKey = 7, kWheelStatusKey = 8, kMacroMode2Key = 9, kFirstDpiKey = 10;
-constexpr std::size_t kLedKey = 18, kPointerSpeedKey = 19, kWheelSpeedKey = 20, kFireTimeKey = 21;
 
 std::u16string section(std::u16string_view prefix, std::int32_t n) {
     return std::u16string(prefix) + formatDecimal(n);
@@ -77,6 +53,13 @@ void ConfigIni::LoadProfile(const std::filesystem::path& path, std::int32_t n, b
     s.pointerSpeed = byte(kPointerSpeedKey);
     s.wheelSpeed = byte(kWheelSpeedKey);
     s.fireTime = number(kFireTimeKey);
+}
+
+ProfileCheck ConfigIni::LoadCheckedProfile(const std::filesystem::path& path, std::int32_t n) {
+    const CheckedProfile read = readCheckedProfile(ini_, path, n);
+    if (read.check.ok())
+        useProfile(state_, read.values);
+    return read.check;
 }
 
 SaveResult ConfigIni::SaveProfile(const std::filesystem::path& path, std::int32_t n) {

@@ -12,6 +12,7 @@
 
 #include "core/app/save_failure.h"
 #include "core/settings/app_state.h"
+#include "core/settings/profile_check.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -35,6 +36,9 @@ public:
     void LoadProfile(const std::filesystem::path& path, std::int32_t n, bool fromFactory);
     // Writes all 22 profile keys of AppState::settings to "Config"n, in the file's key order.
     SaveResult SaveProfile(const std::filesystem::path& path, std::int32_t n);
+    // LoadProfile of "Config"n for a file from outside (an import): the section is read once and replaces
+    // the settings only when it passes the checks of readCheckedProfile; otherwise nothing changes.
+    ProfileCheck LoadCheckedProfile(const std::filesystem::path& path, std::int32_t n);
     SaveResult SaveDpiLevel(const std::filesystem::path& path, std::int32_t n);
 
     std::int32_t ReadCurrentProfile(const std::filesystem::path& path) const;

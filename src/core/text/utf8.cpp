@@ -2,7 +2,7 @@
 
 namespace zeb {
 
-std::u16string fromUtf8(std::string_view bytes) {
+std::u16string utf16FromUtf8(std::string_view bytes) {
     std::u16string out;
     std::size_t i = 0;
     while (i < bytes.size()) {

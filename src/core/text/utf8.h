@@ -1,13 +1,13 @@
 #pragma once
 
-// Text of the system (paths, error descriptions) is UTF-8; the core's texts are UTF-16.
+// Text from the system (paths, error texts) is UTF-8; the core's texts are UTF-16.
 
 #include <string>
 #include <string_view>
 
 namespace zeb {
 
-// Bytes that are not valid UTF-8 show as U+FFFD, one per byte.
-std::u16string fromUtf8(std::string_view bytes);
+// Bytes that are not valid UTF-8 (overlong forms and surrogates included) show as U+FFFD, one per byte.
+std::u16string utf16FromUtf8(std::string_view bytes);
 
 } // namespace zeb

@@ -270,8 +270,10 @@ void MainWindowController::macroCell(std::int32_t cell) {
     switch (macroPanel_.onAdvancedCell(cell)) {
     case MacroDialog::Import:
         if (const auto file = actions_.askFile(
-                {FileDialogRequest::Kind::Open, kMacroFileFilter, std::u16string_view(), state_.exeDir, false}))
-            macroPanel_.importMacros(*file);
+                {FileDialogRequest::Kind::Open, kMacroFileFilter, std::u16string_view(), state_.exeDir, false})) {
+            if (const MacroFileCheck check = macroPanel_.importMacros(*file); !check.ok())
+                messages_.showMessage(macroImportRefusedText(check, state_.language, *file));
+        }
         break;
     case MacroDialog::Export:
         if (const auto file = actions_.askFile(
@@ -309,13 +311,16 @@ void MainWindowController::OnLButtonUp(Point) {
         actions_.hideToTray();
         break;
     case kImportProfileCell:
+        macroPanel_.endRecording(); // the file dialog needs the keyboard
         if (const auto file = actions_.askFile(
                 {FileDialogRequest::Kind::Open, kProfileFileFilter, std::u16string_view(), state_.exeDir, false})) {
-            config_.LoadProfile(*file, kExchangeProfileSection, false);
+            if (const ProfileCheck check = importProfile(*file); !check.ok())
+                messages_.showMessage(profileImportRefusedText(check, state_.language, *file));
             invalidate();
         }
         break;
     case kExportProfileCell:
+        macroPanel_.endRecording();
         if (const auto file = actions_.askFile({FileDialogRequest::Kind::Save, kProfileFileFilter,
                                                 kProfileFileDefaultExtension, state_.exeDir, true})) {
             tell(config_.SaveProfile(*file, kExchangeProfileSection));
@@ -323,13 +328,14 @@ void MainWindowController::OnLButtonUp(Point) {
         }
         break;
     case kFactoryResetCell:
+        macroPanel_.endRecording();
         factoryReset();
         break;
     case kChineseCell:
-        actions_.switchLanguage(0);
-        break;
     case kEnglishCell:
-        actions_.switchLanguage(1);
+        // The other language's macros replace these: a recording ends first, in the macro it fills.
+        macroPanel_.endRecording();
+        actions_.switchLanguage(h == kEnglishCell ? 1 : 0);
         break;
     case kWebCell:
         if (const std::u16string address = config_.ReadWebAddress(config); isWebAddress(address))
@@ -366,6 +372,10 @@ void MainWindowController::tell(const WriteOutcome& write) {
     tell(write.failedSave);
     if (!write.reachedMouse)
         actions_.showMessage(mouseNotReachedMessage(state_.language));
+}
+
+ProfileCheck MainWindowController::importProfile(const std::filesystem::path& file) {
+    return config_.LoadCheckedProfile(file, kExchangeProfileSection);
 }
 
 } // namespace zeb

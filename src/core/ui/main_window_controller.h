@@ -11,6 +11,7 @@
 #include "core/app/sinks.h"
 #include "core/settings/app_state.h"
 #include "core/settings/config_ini.h"
+#include "core/settings/profile_check.h"
 #include "core/skin/skin_layout.h"
 #include "core/ui/main_window_actions.h"
 #include "core/ui/main_window_state.h"
@@ -24,8 +25,6 @@ class MacroPanel;
 // The header's profile file dialogs: "*.ini" files in the program's folder.
 inline constexpr std::u16string_view kProfileFileFilter = u"All Files(*.ini)|*.ini||";
 inline constexpr std::u16string_view kProfileFileDefaultExtension = u"ini";
-// Section number of the one profile in an exchange file (Config7).
-inline constexpr std::int32_t kExchangeProfileSection = 7;
 
 // True for an absolute http or https address with a host and no blanks or control characters: the only
 // kind of address the web cell hands to the browser.
@@ -34,9 +33,10 @@ bool isWebAddress(std::u16string_view address);
 class MainWindowController {
 public:
     MainWindowController(AppState& state, MainWindowState& window, const SkinLayout& layout, ConfigIni& config,
-                         MacroPanel& macroPanel, PromptBlinkSink& promptBlink, MainWindowActions& actions)
+                         MacroPanel& macroPanel, PromptBlinkSink& promptBlink, MainWindowActions& actions,
+                         MessageSink& messages)
         : state_(state), window_(window), layout_(layout), config_(config), macroPanel_(macroPanel),
-          promptBlink_(promptBlink), actions_(actions) {}
+          promptBlink_(promptBlink), actions_(actions), messages_(messages) {}
 
     // Points are in client pixels of the main window.
     void OnMouseMove(Point point);
@@ -46,6 +46,10 @@ public:
     // Shows another page: the page-switch steps for the page left and the page shown; nothing when `page`
     // is shown already.
     void showPage(SkinPage page);
+
+    // The profile import of the header: the file's Config7 replaces the settings in memory only when it
+    // passes checkProfileExport; otherwise nothing changes. Nothing is sent or saved.
+    ProfileCheck importProfile(const std::filesystem::path& file);
 
 private:
     void pressOnMain(Point point);
@@ -69,6 +73,7 @@ private:
     MacroPanel& macroPanel_;
     PromptBlinkSink& promptBlink_;
     MainWindowActions& actions_;
+    MessageSink& messages_;
 };
 
 } // namespace zeb

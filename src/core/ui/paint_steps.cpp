@@ -234,8 +234,11 @@ private:
             Rgb colour = slot == kStatusCell ? kTextYellow : kTextWhite;
 
             if (header && index == kStatusCell) {
-                // After a failed full write the settings are neither saved nor (maybe) in the mouse.
-                text(in_.app.settingsWriteFailed
+                // While recording takes only the window's keys the status says so; after a failed full write
+                // the settings are neither saved nor (maybe) in the mouse.
+                text(page == SkinPage::Advanced && in_.panel.recordingWindowKeysOnly
+                         ? windowKeysRecordingText(in_.app.language)
+                         : in_.app.settingsWriteFailed
                          ? writeFailedStatusText(in_.app.language)
                          : statusText(in_.app.language, in_.app.armed, in_.app.promptButton, in_.app.promptBlinkOn),
                      colour, c.rect(), TextAlign::Centred);
@@ -343,6 +346,10 @@ std::u16string statusText(Language language, bool armed, std::int32_t promptButt
 
 std::u16string writeFailedStatusText(Language language) {
     return isEnglish(language) ? u"Configuration failed,click Apply to retry" : u"配置失败，请点击应用重试";
+}
+
+std::u16string windowKeysRecordingText(Language language) {
+    return isEnglish(language) ? u"Recording the keys typed in this window only" : u"录制中：仅录制在本窗口中按下的键";
 }
 
 std::int32_t dpiFigureOfStep(std::int32_t step) {

@@ -94,6 +94,8 @@ struct AdvancedPanelLook {
     std::u16string recordCaption;
     std::u16string downCountCaption;
     std::u16string upCountCaption;
+    // A recording runs that hears only the keys typed into this window: the status line says so.
+    bool recordingWindowKeysOnly = false;
 };
 
 AdvancedPanelLook advancedPanelLook(const MacroPanel& panel);
@@ -113,6 +115,9 @@ PaintPlan composeMainWindow(const PaintInput& input);
 std::u16string statusText(Language language, bool armed, std::int32_t promptButton, bool promptBlinkOn);
 // The status line in place of statusText while the last full settings write failed (AppState).
 std::u16string writeFailedStatusText(Language language);
+
+// The status line while a recording hears only the keys typed into the driver's window.
+std::u16string windowKeysRecordingText(Language language);
 
 // The DPI figure of step 0..4 (3200, 1200, 1600, 2000, 2400); 0 for any other step.
 std::int32_t dpiFigureOfStep(std::int32_t step);

@@ -2,6 +2,8 @@
 
 #include "core/macros/grabbed_key_message.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QTimer>
 
 namespace zeb::gui {
@@ -15,6 +17,12 @@ KeyCapture::~KeyCapture() {
 void KeyCapture::startKeyCapture() {
     if (capturing())
         return;
+    if (windowOnly_) {
+        windowKeys_.reset();
+        QCoreApplication::instance()->installEventFilter(this);
+        filtering_ = true;
+        return;
+    }
     const platform::GrabResult result = grab_.start();
     if (result != platform::GrabResult::Grabbed || grab_.fd() < 0) {
         grab_.stop();
@@ -33,6 +41,11 @@ void KeyCapture::stopKeyCapture() {
 }
 
 void KeyCapture::endCapture() {
+    if (filtering_) {
+        QCoreApplication::instance()->removeEventFilter(this);
+        filtering_ = false;
+        return;
+    }
     if (notifier_) {
         // The receiver may end the capture from inside the notifier's own signal: delete it later.
         notifier_->setEnabled(false);
@@ -40,6 +53,26 @@ void KeyCapture::endCapture() {
         notifier_ = nullptr;
     }
     grab_.stop();
+}
+
+bool KeyCapture::eventFilter(QObject* watched, QEvent* event) {
+    if (!filtering_)
+        return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+        // Accepted: no shortcut of the window fires, the key comes as a key press instead.
+        event->accept();
+        return true;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        // Taken away from the widgets, as the grab takes keys away from the desktop: Escape, Return and
+        // Tab are recorded, not acted on. The first delivery (to the window) is the only one.
+        if (const auto key = windowKeys_.keystrokeFor(*static_cast<QKeyEvent*>(event)); key && receiver_)
+            receiver_(keyMessageFor(*key));
+        return true;
+    default:
+        return QObject::eventFilter(watched, event);
+    }
 }
 
 void KeyCapture::readKeys() {

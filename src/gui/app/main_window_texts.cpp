@@ -20,6 +20,10 @@ std::u16string keyboardBusyMessage(Language language) {
                                : u"录制需要键盘，但键盘正被其他程序占用，请重试。";
 }
 
+QString exitDriverText(Language language) {
+    return isEnglish(language) ? QStringLiteral("Exit Driver") : QStringLiteral("关闭驱动");
+}
+
 QIcon driverIcon() {
     QIcon icon = QIcon::fromTheme(QStringLiteral("zeb-gmouse"));
     if (!icon.isNull())

@@ -37,6 +37,10 @@ void NotificationArea::RemoveTrayIcon() {
 
 void NotificationArea::onActivated(QSystemTrayIcon::ActivationReason reason) {
     switch (reason) {
+    case QSystemTrayIcon::Trigger:
+        // A StatusNotifierItem host (KDE Plasma, GNOME's AppIndicator support) reports every click as
+        // Trigger and never a double click, so a click must bring the window back there. An XEmbed tray
+        // reports a single click the same way, which shows the window a click earlier than the double click.
     case QSystemTrayIcon::DoubleClick:
         ShowFromTray();
         break;

@@ -1,8 +1,8 @@
 #pragma once
 
 // The driver's icon in the notification area, which it hides into to keep working in the background.
-// Hiding adds the icon, minimises and hides the window; a double click on the icon, or Show Window in
-// its menu, shows the window again and removes the icon. The icon's menu is the owner-drawn tray menu,
+// Hiding adds the icon, minimises and hides the window; a click or double click on the icon, or Show Window
+// in its menu, shows the window again and removes the icon. The icon's menu is the owner-drawn tray menu,
 // shown at the cursor on a right click.
 //
 // A desktop without a notification area would leave a hidden window unreachable: there hiding only

@@ -1,21 +1,25 @@
 #include "gui/app/zeb_gmouse_app.h"
 
 #include "core/app/app_paths.h"
+#include "core/app/desktop_session.h"
 #include "platform/linux/user_folder.h"
 
+#include "gui/app/driver_bus_service.h"
 #include "gui/app/key_capture.h"
 #include "gui/app/logind_power_watcher.h"
 #include "gui/app/qt_sinks.h"
 #include "gui/app/single_instance.h"
+#include "gui/app/termination_signals.h"
 #include "gui/app/virtual_mouse_window.h"
 #include "gui/app/zeb_gmouse_dlg.h"
 #include "platform/fake/virtual_mouse.h"
+#include "platform/linux/desktop_choice.h"
 #include "platform/linux/hidapi_bus.h"
 #include "platform/linux/linux_host_shell.h"
 #include "platform/linux/linux_thread_priority.h"
 #include "platform/linux/udev_device_watcher.h"
+#include "platform/linux/uinput_input_synthesizer.h"
 #include "platform/linux/x11_keyboard_grab.h"
-#include "platform/linux/x11_pointer_settings.h"
 #include "platform/linux/xtest_input_synthesizer.h"
 
 #include <QApplication>
@@ -87,8 +91,19 @@ int CZEB_GMouseApp::InitInstance(const CommandLine& options) {
     platform::X11KeyboardGrab keyboard;
     KeyCapture keyCapture(keyboard);
     platform::LinuxThreadPriority priority;
-    platform::X11PointerSettings pointer;
-    platform::XTestInputSynthesizer input;
+    // The desktop decides where the pointer speed lives and whether the keyboard can be taken.
+    const platform::DesktopSession session = platform::DesktopSession::fromEnvironment();
+    keyCapture.captureWindowKeysOnly(session.wayland());
+    const auto pointerBackend = platform::makePointerSettings(platform::choosePointerBackend(session));
+    platform::PointerSettings& pointer = *pointerBackend;
+    // X11: XTEST. Wayland: uinput, whose keys reach every window; XTEST where it cannot be had.
+    const InputBackendChoice inputChoice =
+        chooseInputBackend(detectSession(currentSessionEnvironment()),
+                           {[](std::string* why) -> std::unique_ptr<platform::InputSynthesizer> {
+                                return platform::UinputInputSynthesizer::create("/dev/uinput", why);
+                            },
+                            [] { return std::make_unique<platform::XTestInputSynthesizer>(); }});
+    platform::InputSynthesizer& input = *inputChoice.synthesizer;
     platform::LinuxHostShell shell;
 
     std::unique_ptr<platform::VirtualMouse> virtualMouse;
@@ -116,6 +131,11 @@ int CZEB_GMouseApp::InitInstance(const CommandLine& options) {
         QMetaObject::invokeMethod(&dialog, &CZEB_GMouseDlg::keyCaptureFailed, Qt::QueuedConnection);
     });
     QObject::connect(&instance, &SingleInstance::restoreRequested, &dialog, &CZEB_GMouseDlg::restoreFromOtherStart);
+    // Logout, kill and Ctrl+C end the driver as its Exit does; the process then ends with status 0.
+    TerminationSignals termination([&dialog](int) {
+        dialog.closeDriver();
+        rejectOpenDialogs();
+    });
 
     std::unique_ptr<VirtualMouseWindow> companion;
     if (virtualMouse) {
@@ -131,7 +151,17 @@ int CZEB_GMouseApp::InitInstance(const CommandLine& options) {
         companion->show();
         companion->move(dialog.frameGeometry().right() + 16, dialog.y());
     }
-    QApplication::exec();
+    // Scripts reach the running driver over the session bus; without it the driver runs on alone.
+    DriverBusService scripting(dialog, ini);
+    if (!dialog.closing())
+        if (const auto problem = scripting.publish(QDBusConnection::sessionBus()))
+            std::fprintf(stderr, "ZEB_GMouse: %s
+", problem->c_str());
+    if (!dialog.closing() && !inputChoice.uinputFailure.empty())
+        messages.showMessage(uinputFallbackMessage(state_.language, inputChoice.uinputFailure, udevRule_));
+    // A signal may have ended the driver inside that message's own loop: then there is nothing left to run.
+    if (!dialog.closing())
+        QApplication::exec();
     return 0;
 }
 

@@ -57,7 +57,7 @@ CZEB_GMouseDlg::CZEB_GMouseDlg(AppState& state, DriverServices services, QWidget
       names_(layout_.functionNames, macros_.macros), loader_(services_.ini, state_, layout_, services_.messages, *this),
       images_(state_.skinsDir), english_(englishTextFont()), chinese_(chineseTextFont()),
       renderer_(images_, english_, chinese_),
-      controller_(state_, window_, layout_, config_, macros_.panel, *this, *this),
+      controller_(state_, window_, layout_, config_, macros_.panel, *this, *this, services_.messages),
       writer_(state_, config_, link_, services_.pointer, *this, *this), tray_(*this, trayMenu_, driverIcon()),
       animations_(state_, animation_, *this, animationClock_),
       executor_(state_, macros_.macros, link_, config_, writer_, *this, services_.input, services_.shell,
@@ -70,12 +70,18 @@ CZEB_GMouseDlg::CZEB_GMouseDlg(AppState& state, DriverServices services, QWidget
 
     QAction* minimize = systemMenu_.addAction(QStringLiteral("Minimize"));
     minimize->setData(kMinimizeCommand);
+    exitAction_ = systemMenu_.addAction(exitDriverText(state_.language));
+    exitAction_->setData(kCloseCommand);
     systemMenu_.addSeparator();
     QAction* about = systemMenu_.addAction(QStringLiteral("&About ZEB_GMouse..."));
     about->setData(kAboutCommand);
     connect(&systemMenu_, &QMenu::triggered, this, [this](QAction* action) { runCommand(action->data().toInt()); });
 
     trayMenu_.setCommandHandler([this](int command) { runCommand(command); });
+    // Any thread: the news is queued to the window thread.
+    writer_.setWrittenListener([this](std::int32_t profile) {
+        QMetaObject::invokeMethod(this, [this, profile] { Q_EMIT profileWritten(profile); }, Qt::QueuedConnection);
+    });
 }
 
 CZEB_GMouseDlg::~CZEB_GMouseDlg() {
@@ -121,6 +127,8 @@ bool CZEB_GMouseDlg::initialise() {
 
     macros_.panel.loadUserMacros();
     attachMenus();
+    if (closing_)
+        return false; // ended (a signal) while the missing-macro-file message was open
 
     state_.connected = DiscoverMouse(services_.bus, link_);
     if (!state_.connected || link_.accessDenied()) {
@@ -159,6 +167,7 @@ void CZEB_GMouseDlg::attachMenus() {
 
 void CZEB_GMouseDlg::applyTitle() {
     setWindowTitle(mainWindowTitle(state_.language));
+    exitAction_->setText(exitDriverText(state_.language));
 }
 
 void CZEB_GMouseDlg::SwitchLanguage(Language language) {
@@ -199,13 +208,14 @@ void CZEB_GMouseDlg::keyCaptureFailed() {
 // --- Ending ---
 
 void CZEB_GMouseDlg::closeDriver() {
+    if (closing_)
+        return; // already ending: the mouse has been told once
     for (int i = 0; i < kAltReleases; ++i)
         services_.input.key({platform::vk::Menu, 0, false}, false);
     tray_.RemoveTrayIcon();
     if (link_.writeSide().handle)
         SendCommand(link_, DeviceCommand::HostExit, 0, 0);
-    if (services_.pointer.pointerSpeed())
-        services_.pointer.setPointerSpeed(kPointerSpeedAtExit);
+    services_.pointer.restorePointerSpeed(kPointerSpeedAtExit);
     endProgram();
 }
 
@@ -269,6 +279,7 @@ void CZEB_GMouseDlg::runCommand(int command) {
     case kTrayShowCommandCn:
         tray_.ShowFromTray();
         break;
+    case kCloseCommand:
     case kTrayExitCommand:
     case kTrayExitCommandCn:
         closeDriver();
@@ -291,12 +302,18 @@ bool CZEB_GMouseDlg::onNoCell(Point point) const {
 
 // --- Painting ---
 
-QImage CZEB_GMouseDlg::renderPicture() {
+PaintPlan CZEB_GMouseDlg::paintPlan() {
     AdvancedPanelLook look;
-    if (state_.currentPage == SkinPage::Advanced)
+    if (state_.currentPage == SkinPage::Advanced) {
         look = advancedPanelLook(macros_.panel);
+        look.recordingWindowKeysOnly = macros_.recorderState.recording && services_.keyCapture.capturesWindowKeysOnly();
+    }
     const PaintInput input{state_, window_, animation_, layout_, names_, look};
-    return renderer_.render(composeMainWindow(input), shape_.size);
+    return composeMainWindow(input);
+}
+
+QImage CZEB_GMouseDlg::renderPicture() {
+    return renderer_.render(paintPlan(), shape_.size);
 }
 
 void CZEB_GMouseDlg::paintEvent(QPaintEvent* event) {

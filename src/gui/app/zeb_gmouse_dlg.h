@@ -84,6 +84,9 @@ struct DriverServices {
 
 // Command of the system-menu entry that opens the about box.
 inline constexpr int kAboutCommand = 16;
+// Command of the system-menu entry that ends the driver through the close routine (the window system's
+// close command), so the driver can be ended from its own window where no notification area shows it.
+inline constexpr int kCloseCommand = 0xF060;
 // Commands of the notification-area menu, English and Chinese.
 inline constexpr int kTrayExitCommand = 32800;
 inline constexpr int kTrayShowCommand = 32801;
@@ -132,9 +135,11 @@ public:
     QMenu& systemMenu() { return systemMenu_; }
     CMenuDlg* functionPopup() const { return popup_; }
     MacroControls& macroControls() { return *macroControls_; }
+    ConfigIni& config() { return config_; }
     bool closing() const { return closing_; }
-    // The picture the next paint shows (what paintEvent draws).
+    // The picture the next paint shows (what paintEvent draws), and its drawing steps.
     QImage renderPicture();
+    PaintPlan paintPlan();
     // Handles a device event as the watcher's thread would deliver it (tests inject them here).
     void onDeviceEvent(const platform::DeviceEvent& event);
     void onPowerEvent();
@@ -166,6 +171,9 @@ public:
 Q_SIGNALS:
     // The driver has ended (close routine or removal of the mouse).
     void ended();
+    // A full settings write has sent profile `profile` to the mouse (from the window, the executor's
+    // next-profile function, a resume or a script).
+    void profileWritten(int profile);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -182,7 +190,7 @@ private:
     // The macro controls show what the core changed in their view (cheap when nothing changed).
     void syncMacroControls();
     void attachMenus();
-    void applyTitle();
+    void applyTitle(); // and the system menu's Exit entry
     void openSystemMenu(QPoint screenPos);
     // Ends the program: hides the window and quits the event loop once it runs.
     void endProgram();
@@ -211,6 +219,7 @@ private:
     CZebMenu trayMenu_;
     NotificationArea tray_;
     QMenu systemMenu_;
+    QAction* exitAction_ = nullptr; // in systemMenu_; its text follows the language
     QPointer<CMenuDlg> popup_;                     // the open function pop-up; a child window of this one
     std::unique_ptr<MacroControls> macroControls_; // made at start-up; its windows exist on the advanced page
 

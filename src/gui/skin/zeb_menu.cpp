@@ -13,6 +13,10 @@ QColor toQColor(Rgb c) {
     return QColor(c.r, c.g, c.b);
 }
 
+// Room the window system adds to the right of an item that opens a sub-menu, for its arrow: the arrow
+// never covers the item's own 8 pixels per character, and so never the last glyph of a wide text.
+constexpr int kSubMenuArrowSpace = 12;
+
 } // namespace
 
 // Measures and paints the menu items. The item's text as the menu hands it over is its record's text,
@@ -40,7 +44,8 @@ public:
         if (type != CT_MenuItem || !item)
             return QProxyStyle::sizeFromContents(type, option, size, widget);
         const ItemSize s = MeasureItem(OwnerDrawItem{item->text.toStdU16String(), 0});
-        return {s.width, s.height};
+        const int arrow = item->menuItemType == QStyleOptionMenuItem::SubMenu ? kSubMenuArrowSpace : 0;
+        return {s.width + arrow, s.height};
     }
 
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
@@ -69,7 +74,8 @@ public:
         painter->drawText(rect.adjusted(kMenuTextIndent, 0, 0, 0),
                           Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, item->text);
         if (item->menuItemType == QStyleOptionMenuItem::SubMenu) {
-            // A small arrow marks the items that open a sub-menu, as the system adds one to such items.
+            // A small arrow marks the items that open a sub-menu, as the system adds one to such items, in
+            // the room added for it at the right.
             const int cy = rect.center().y();
             const QPoint arrow[3] = {{rect.right() - 8, cy - 3}, {rect.right() - 5, cy}, {rect.right() - 8, cy + 3}};
             painter->setBrush(toQColor(kMenuItemText));

@@ -11,35 +11,11 @@ namespace zeb::gui {
 
 namespace {
 
-QFont textFont(const QStringList& families, int pixelHeight, QFont::StyleHint hint) {
-    QFont font;
-    font.setFamilies(families);
-    font.setStyleHint(hint);
-    font.setPixelSize(pixelHeight);
-    font.setWeight(QFont::Normal);
-    return font;
-}
-
 QRect toQRect(const LayoutRect& r) {
     return QRect(QPoint(r.left, r.top), QSize(r.right - r.left, r.bottom - r.top));
 }
 
 } // namespace
-
-QFont englishTextFont() {
-    QFont font = textFont({QStringLiteral("Consolas"), QStringLiteral("DejaVu Sans Mono"),
-                           QStringLiteral("Liberation Mono"), QStringLiteral("Noto Mono"), QStringLiteral("monospace")},
-                          15, QFont::Monospace);
-    font.setFixedPitch(true);
-    return font;
-}
-
-QFont chineseTextFont() {
-    return textFont({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Sans CJK SC"),
-                     QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("WenQuanYi Zen Hei"),
-                     QStringLiteral("AR PL UMing CN")},
-                    12, QFont::SansSerif);
-}
 
 void executeSteps(QImage& surface, std::span<const PaintStep> steps,
                   const std::function<SkinImage(PaintPicture)>& pictures, const QFont& english, const QFont& chinese) {

@@ -6,6 +6,7 @@
 
 #include "core/ui/paint_steps.h"
 #include "gui/skin/skin_image.h"
+#include "gui/ui/text_fonts.h"
 
 #include <QFont>
 #include <QImage>
@@ -15,12 +16,6 @@
 #include <span>
 
 namespace zeb::gui {
-
-// The two text fonts: a fixed-pitch Latin font for English (15 px high, 7 px wide) and a CJK font for
-// Chinese (12 px, 6 px). The faces the skin asks for come first; a Linux desktop without them gets a
-// monospace Latin font and an installed CJK font.
-QFont englishTextFont();
-QFont chineseTextFont();
 
 // Executes `steps` on `surface`: copies from the picture `pictures` gives for each PaintPicture (each asked
 // for at most once), texts in the font of their language.

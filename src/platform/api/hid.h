@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,8 @@ struct HidInterfaceInfo {
     bool operator==(const HidInterfaceInfo&) const = default;
 };
 
-enum class HidReadStatus { Report, Timeout, Error };
+// Stopped: a waitInputReport whose stop token was requested before a report came.
+enum class HidReadStatus { Report, Timeout, Error, Stopped };
 
 struct HidReadResult {
     HidReadStatus status = HidReadStatus::Error;
@@ -62,6 +64,18 @@ public:
     // (cut to the buffer's size). Error for a device that is gone or a failed read; such an error
     // usually repeats at once, so callers must wait before trying again.
     virtual HidReadResult readInputReport(std::span<std::uint8_t> buffer, std::chrono::milliseconds timeout) = 0;
+
+    // Waits, with no timeout, for the next input report, a failed read, or a stop request on `stop`,
+    // whichever comes first. A thread blocked here costs no wake-ups. This default serves backends that
+    // cannot wait for both at once: it reads with a short timeout and looks at the token in between.
+    virtual HidReadResult waitInputReport(std::span<std::uint8_t> buffer, std::stop_token stop) {
+        while (!stop.stop_requested()) {
+            const HidReadResult r = readInputReport(buffer, std::chrono::milliseconds(100));
+            if (r.status != HidReadStatus::Timeout)
+                return r;
+        }
+        return {HidReadStatus::Stopped, 0};
+    }
 };
 
 enum class HidAccess { Read, Write };

@@ -1,7 +1,7 @@
 #pragma once
 
 // The desktop's pointer speed and wheel scroll lines, which the full settings write sets from the
-// profile and the close routine puts back to the middle speed.
+// profile and the close routine puts back at the end.
 //
 // Speeds use the 1..20 scale of the profile's pointer-speed table (10 is the desktop's normal speed).
 // A getter that answers nothing means the setting cannot be read or is not supported on this desktop;
@@ -20,6 +20,15 @@ public:
 
     virtual std::optional<int> wheelScrollLines() = 0;
     virtual bool setWheelScrollLines(int lines) = 0;
+
+    // The close routine's: `speedAtExit` (the middle speed 10) where the setting lasts only as long as the
+    // session. A desktop that keeps the setting across sessions gets back the exact value it had before
+    // this object first changed it instead, and nothing when it never did. Nothing when the speed cannot
+    // be read.
+    virtual void restorePointerSpeed(int speedAtExit) {
+        if (pointerSpeed())
+            setPointerSpeed(speedAtExit);
+    }
 };
 
 } // namespace zeb::platform

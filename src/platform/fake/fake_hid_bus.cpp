@@ -1,5 +1,8 @@
 #include "platform/fake/virtual_mouse.h"
 
+#include <condition_variable>
+#include <mutex>
+
 namespace zeb::platform {
 
 namespace {
@@ -9,6 +12,14 @@ public:
     bool sendFeatureReport(std::span<const std::uint8_t>) override { return true; }
     HidReadResult readInputReport(std::span<std::uint8_t>, std::chrono::milliseconds) override {
         return {HidReadStatus::Timeout, 0};
+    }
+    // Never a report: waits for the stop alone.
+    HidReadResult waitInputReport(std::span<std::uint8_t>, std::stop_token stop) override {
+        std::mutex m;
+        std::condition_variable_any cv;
+        std::unique_lock lock(m);
+        cv.wait(lock, stop, [] { return false; });
+        return {HidReadStatus::Stopped, 0};
     }
 };
 

@@ -65,13 +65,14 @@ struct VirtualMouse::Core {
     using Queue = std::deque<std::vector<std::uint8_t>>;
 
     mutable std::mutex mutex;
-    std::condition_variable reportsReady;
+    std::condition_variable_any reportsReady; // any: a read waits on a stop token too
     Firmware firmware;
     std::vector<std::vector<std::uint8_t>> log;
     std::vector<std::weak_ptr<Queue>> queues;
     bool plugged = true;
     std::size_t sendsBeforeUnplug = SIZE_MAX;
     std::size_t readCalls = 0;
+    std::size_t waitingReads = 0;
     FeatureReportListener listener;
 
     Core() {
@@ -161,10 +162,27 @@ public:
         if (!queue_)
             return {HidReadStatus::Error, 0};
         core_->reportsReady.wait_for(lock, timeout, [&] { return !core_->plugged || !queue_->empty(); });
+        return take(buffer, HidReadStatus::Timeout);
+    }
+
+    HidReadResult waitInputReport(std::span<std::uint8_t> buffer, std::stop_token stop) override {
+        std::unique_lock lock(core_->mutex);
+        ++core_->readCalls;
+        if (!queue_)
+            return {HidReadStatus::Error, 0};
+        ++core_->waitingReads;
+        core_->reportsReady.wait(lock, stop, [&] { return !core_->plugged || !queue_->empty(); });
+        --core_->waitingReads;
+        return take(buffer, HidReadStatus::Stopped);
+    }
+
+private:
+    // The next report into `buffer` after a wait; `nothing` when the wait ended without one. Under the lock.
+    HidReadResult take(std::span<std::uint8_t> buffer, HidReadStatus nothing) {
         if (!core_->plugged)
             return {HidReadStatus::Error, 0};
         if (queue_->empty())
-            return {HidReadStatus::Timeout, 0};
+            return {nothing, 0};
         const std::vector<std::uint8_t> report = std::move(queue_->front());
         queue_->pop_front();
         const std::size_t n = std::min(report.size(), buffer.size());
@@ -172,7 +190,6 @@ public:
         return {HidReadStatus::Report, n};
     }
 
-private:
     std::shared_ptr<Core> core_;
     std::shared_ptr<Core::Queue> queue_; // input collection handles only
 };
@@ -273,6 +290,11 @@ std::vector<std::vector<std::uint8_t>> VirtualMouse::featureReports() const {
 void VirtualMouse::clearFeatureReports() {
     std::scoped_lock lock(core_->mutex);
     core_->log.clear();
+}
+
+std::size_t VirtualMouse::waitingReads() const {
+    std::scoped_lock lock(core_->mutex);
+    return core_->waitingReads;
 }
 
 std::size_t VirtualMouse::readCalls() const {

@@ -90,6 +90,7 @@ public:
     std::vector<std::vector<std::uint8_t>> featureReports() const; // every accepted report, in order
     void clearFeatureReports();
     std::size_t readCalls() const;          // reads through any handle, reports or not
+    std::size_t waitingReads() const;       // reads blocked now in waitInputReport with nothing to take
     std::size_t queuedInputReports() const; // waiting in the queues of all open input handles
 
 private:

@@ -1,11 +1,14 @@
 #include "platform/linux/hidapi_bus.h"
 
 #include "platform/linux/report_descriptor.h"
+#include "platform/linux/unique_fd.h"
 
 #include <hidapi.h>
 
 #include <fcntl.h>
 #include <linux/hidraw.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -23,10 +26,15 @@ namespace {
 constexpr std::size_t kReadScratchBytes = 4096;
 constexpr std::size_t kMaxDescriptorBytes = 65536;
 
+// Feature reports go through hidapi; input reports are read from a descriptor of our own on the same node
+// (each open of a hidraw node gets every report), so that a wait can poll it together with an eventfd
+// that a stop request writes. hidapi's own descriptor is never read; the kernel drops what queues there
+// once its small per-open buffer is full.
 class HidapiDevice : public HidDevice {
 public:
-    HidapiDevice(hid_device* dev, bool unnumbered, std::vector<std::uint8_t> acceptedIds)
-        : dev_(dev), unnumbered_(unnumbered), acceptedIds_(std::move(acceptedIds)), scratch_(kReadScratchBytes) {}
+    HidapiDevice(hid_device* dev, int readFd, bool unnumbered, std::vector<std::uint8_t> acceptedIds)
+        : dev_(dev), readFd_(readFd), wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+          unnumbered_(unnumbered), acceptedIds_(std::move(acceptedIds)), scratch_(kReadScratchBytes) {}
     ~HidapiDevice() override { hid_close(dev_); }
     HidapiDevice(const HidapiDevice&) = delete;
     HidapiDevice& operator=(const HidapiDevice&) = delete;
@@ -45,21 +53,67 @@ public:
         for (;;) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
             const int ms = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
-            const int n = hid_read_timeout(dev_, scratch_.data(), scratch_.size(), ms);
-            if (n < 0)
-                return {HidReadStatus::Error, 0};
-            if (n == 0)
-                return {HidReadStatus::Timeout, 0};
-            const auto got = std::span<const std::uint8_t>(scratch_.data(), static_cast<std::size_t>(n));
-            if (const auto size = shapeInputReport(got, unnumbered_, acceptedIds_, buffer))
-                return {HidReadStatus::Report, *size};
+            const HidReadResult r = readOnce(buffer, ms, false);
+            if (r.status != HidReadStatus::Timeout)
+                return r;
             if (Clock::now() >= deadline)
-                return {HidReadStatus::Timeout, 0};
+                return r;
+        }
+    }
+
+    HidReadResult waitInputReport(std::span<std::uint8_t> buffer, std::stop_token stop) override {
+        if (readFd_.get() < 0 || wakeFd_.get() < 0)
+            return HidDevice::waitInputReport(buffer, stop);
+        std::uint64_t count = 0;
+        [[maybe_unused]] auto drained = ::read(wakeFd_.get(), &count, sizeof count); // an earlier wait's stop
+        const std::stop_callback wake(stop, [this] {
+            const std::uint64_t one = 1;
+            [[maybe_unused]] auto written = ::write(wakeFd_.get(), &one, sizeof one);
+        });
+        for (;;) {
+            if (stop.stop_requested())
+                return {HidReadStatus::Stopped, 0};
+            const HidReadResult r = readOnce(buffer, -1, true);
+            if (r.status != HidReadStatus::Timeout)
+                return r;
         }
     }
 
 private:
+    // Waits up to `timeoutMs` (-1: no limit) for the node, and the eventfd when `wakeable`; reads one report.
+    // Timeout when nothing of this collection was read (time up, a report of another collection, or the
+    // eventfd woke it).
+    HidReadResult readOnce(std::span<std::uint8_t> buffer, int timeoutMs, bool wakeable) {
+        if (readFd_.get() < 0) {
+            const int n = hid_read_timeout(dev_, scratch_.data(), scratch_.size(), timeoutMs);
+            return n < 0 ? HidReadResult{HidReadStatus::Error, 0} : shape(buffer, n);
+        }
+        pollfd fds[2] = {{readFd_.get(), POLLIN, 0}, {wakeFd_.get(), POLLIN, 0}};
+        const int ready = ::poll(fds, wakeable ? 2 : 1, timeoutMs);
+        if (ready < 0)
+            return {errno == EINTR ? HidReadStatus::Timeout : HidReadStatus::Error, 0};
+        if (ready == 0 || (wakeable && (fds[1].revents & POLLIN)))
+            return {HidReadStatus::Timeout, 0};
+        if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL))
+            return {HidReadStatus::Error, 0}; // unplugged
+        const ssize_t n = ::read(readFd_.get(), scratch_.data(), scratch_.size());
+        if (n < 0)
+            return {errno == EAGAIN || errno == EINTR ? HidReadStatus::Timeout : HidReadStatus::Error, 0};
+        return shape(buffer, static_cast<int>(n));
+    }
+
+    HidReadResult shape(std::span<std::uint8_t> buffer, int n) {
+        if (n == 0)
+            return {HidReadStatus::Timeout, 0};
+        const auto got = std::span<const std::uint8_t>(scratch_.data(), static_cast<std::size_t>(n));
+        if (const auto size = shapeInputReport(got, unnumbered_, acceptedIds_, buffer))
+            return {HidReadStatus::Report, *size};
+        return {HidReadStatus::Timeout, 0};
+    }
+
     hid_device* dev_;
+    UniqueFd readFd_; // ours, for input reports; closed after hidapi's handle
+    UniqueFd wakeFd_; // eventfd written by a stop request
     bool unnumbered_;
     std::vector<std::uint8_t> acceptedIds_;
     std::vector<std::uint8_t> scratch_; // used by the one reading thread only
@@ -166,6 +220,8 @@ std::unique_ptr<HidDevice> HidapiBus::open(const HidInterfaceInfo& info, HidAcce
     hid_device* dev = hid_open_path(info.path.c_str());
     if (!dev)
         return nullptr;
+    // -1 leaves the reads to hidapi (with timeouts); a stop then takes up to one timeout.
+    const int readFd = ::open(info.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     const std::vector<ReportDescriptorCollection> collections = parseReportDescriptor(readReportDescriptor(info.path));
     bool unnumbered = false;
     std::vector<std::uint8_t> accepted;
@@ -175,7 +231,7 @@ std::unique_ptr<HidDevice> HidapiBus::open(const HidInterfaceInfo& info, HidAcce
         if (collections.size() > 1)
             accepted = c.inputReportIds;
     }
-    return std::make_unique<HidapiDevice>(dev, unnumbered, std::move(accepted));
+    return std::make_unique<HidapiDevice>(dev, readFd, unnumbered, std::move(accepted));
 }
 
 bool HidapiBus::accessDenied(const HidInterfaceInfo& info) {

@@ -4,7 +4,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sched.h>
 #include <filesystem>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,6 +30,16 @@ bool isExecutableFile(const std::string& path) {
 // not take locks or allocate.
 [[noreturn]] void execGrandchild(const char* path, char* const* argv, int errorPipe) {
     ::setsid();
+    // The program runs as an ordinary desktop program even when the calling thread was raised (real-time
+    // policy or negative nice, e.g. the executor) without the reset-on-fork flag.
+    const int policy = ::sched_getscheduler(0) & ~SCHED_RESET_ON_FORK;
+    if (policy == SCHED_FIFO || policy == SCHED_RR) {
+        sched_param normal{};
+        ::sched_setscheduler(0, SCHED_OTHER, &normal);
+    }
+    errno = 0;
+    if (const int nice = ::getpriority(PRIO_PROCESS, 0); nice < 0 && errno == 0)
+        ::setpriority(PRIO_PROCESS, 0, 0);
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);

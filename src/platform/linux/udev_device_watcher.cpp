@@ -21,6 +21,10 @@ std::optional<DeviceEvent> deviceEventFor(const char* action, const char* devnod
     return std::nullopt;
 }
 
+UeventSource availableUeventSource(const char* udevControl) {
+    return ::access(udevControl, F_OK) == 0 ? UeventSource::Udev : UeventSource::Kernel;
+}
+
 UdevDeviceWatcher::~UdevDeviceWatcher() {
     stop();
 }
@@ -29,8 +33,9 @@ bool UdevDeviceWatcher::start(Listener listener) {
     if (thread_.joinable())
         return true;
     udev_ = udev_new();
+    source_ = availableUeventSource();
     if (udev_)
-        monitor_ = udev_monitor_new_from_netlink(udev_, "udev");
+        monitor_ = udev_monitor_new_from_netlink(udev_, source_ == UeventSource::Udev ? "udev" : "kernel");
     stopFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (!monitor_ || stopFd_ < 0 || udev_monitor_filter_add_match_subsystem_devtype(monitor_, "hidraw", nullptr) < 0 ||
         udev_monitor_enable_receiving(monitor_) < 0) {

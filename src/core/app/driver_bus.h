@@ -1,0 +1,28 @@
+#pragma once
+
+// The running driver's D-Bus service on the session bus, shared by the driver and zeb-gmouse-ctl.
+//
+// Interface kDriverBusInterface at kDriverBusPath:
+//   properties (read only): Connected b, DevicePath s, AccessDenied b, CurrentProfile i, Language i (1 English,
+//     0 Chinese), Armed b, ConfigPath s
+//   GetProfile(i n) -> a{sv}               the 22 values of profile n as config.ini stores them, int32 each
+//   SetProfileValues(i n, a{sv} values)    values by profile key: int32, or text as zeb-gmouse-ctl takes it
+//   ApplyProfile(i n)                      profile n current, written to the mouse and saved
+//   ExportProfile(i n, s file)             profile n into an exchange file (section Config7)
+//   ImportProfile(s file, i n)             an exchange file's profile replaces profile n
+//   ListMacros() -> aa{sv}                 index, name, events, repeat, repeatCount
+//   ExportMacros(s file), ImportMacros(s file)
+//   ShowWindow(), Quit()
+//   signal ProfileChanged(i n)             profile n was written to the mouse, or its stored values changed
+// File names are absolute. Failures are D-Bus errors whose message names what and why.
+
+namespace zeb {
+
+inline constexpr const char* kDriverBusService = "org.zeb.GMouse";
+inline constexpr const char* kDriverBusPath = "/org/zeb/GMouse";
+inline constexpr const char* kDriverBusInterface = "org.zeb.GMouse1";
+// Errors: arguments the driver refuses, and operations that failed or cannot run now.
+inline constexpr const char* kDriverBusInvalidArgs = "org.freedesktop.DBus.Error.InvalidArgs";
+inline constexpr const char* kDriverBusFailed = "org.zeb.GMouse1.Error.Failed";
+
+} // namespace zeb

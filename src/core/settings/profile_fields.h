@@ -1,0 +1,62 @@
+#pragma once
+
+// A profile as named values, for scripts: the 22 keys of a config.ini profile section (K1..K7, DPI_LEVEL,
+// ..., FIRE_TIME) with the numbers the file stores, the names scripts may give button functions and DPI
+// steps, and the checks a changed profile must pass before it is stored. Used by the driver's D-Bus
+// service and by zeb-gmouse-ctl, so both accept and refuse exactly the same things. Pure functions.
+
+#include "core/settings/button_function.h"
+#include "core/settings/profile_settings.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace zeb {
+
+inline constexpr std::size_t kProfileFieldCount = 22;
+// The profile keys in the order config.ini writes them.
+extern const std::array<std::string_view, kProfileFieldCount> kProfileFieldKeys;
+
+// Ranges the window's editors keep.
+inline constexpr int kDpiStepCount = 5;
+inline constexpr std::int32_t kProfileFireTimeMax = 300;
+inline constexpr int kSpeedSteps = 10;     // pointer speed and wheel lines: 0..9
+inline constexpr int kMacroCodeCount = 12; // codes 41..52, one per macro slot
+
+using ProfileField = std::pair<std::string_view, std::int32_t>;
+// The 22 values in file order, as the file stores them.
+std::vector<ProfileField> profileFields(const ProfileValues& values);
+
+// The inverse of profileFields: every one of the 22 keys must be there (case ignored); values are taken as
+// the file's load takes them (bytes keep their low 8 bits, enable flags are 0 or 1). None when a key is
+// missing.
+std::optional<ProfileValues> profileFromFields(std::span<const ProfileField> fields);
+
+// The name scripts use for a button function ("left-click", "dpi-up", "macro3"); empty for codes no
+// function list offers. Macro codes 41..52 are "macro1".."macro12".
+std::string functionScriptName(ButtonFunctionCode code);
+// A function given by script name (case ignored) or by code; none for anything else.
+std::optional<ButtonFunctionCode> parseFunction(std::string_view text);
+
+// Sets field `key` (a profile key, case ignored) of `values` from `text`: a decimal number for every key;
+// a function name for K1..K7; a DPI figure for DPI_SET1..4; "on"/"off" for the switches. Returns the
+// reason when the key is unknown or the text is not a value of that key; `values` is unchanged then.
+std::optional<std::string> setProfileField(ProfileValues& values, std::string_view key, std::string_view text);
+
+// What the window never lets a profile become: a function no list offers (a macro that does not exist
+// among `macroCount`), no button with left click, a DPI level, step, speed, light mode or fire time out of
+// range, switches other than 0 and 1, or the active DPI level disabled. The first problem, or none.
+std::optional<std::string> checkProfileValues(const ProfileValues& values, int macroCount);
+
+// setProfileField for each KEY=VALUE pair, then checkProfileValues of the result. `values` changes only
+// when everything passes.
+std::optional<std::string>
+applyProfileFields(ProfileValues& values, std::span<const std::pair<std::string, std::string>> fields, int macroCount);
+
+} // namespace zeb

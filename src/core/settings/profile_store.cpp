@@ -1,0 +1,46 @@
+#include "core/settings/profile_store.h"
+
+#include "core/settings/config_ini.h"
+#include "core/settings/profile_fields.h"
+#include "core/ui/main_window_controller.h"
+#include "platform/api/private_profile.h"
+
+namespace zeb {
+
+// ConfigIni works on an AppState's profile; a scratch one keeps the driver's own state out of it.
+ProfileValues ProfileStore::load(const std::filesystem::path& file, std::int32_t n) const {
+    AppState scratch;
+    ConfigIni(ini_, scratch).LoadProfile(file, n, false);
+    return scratch.settings.values();
+}
+
+bool ProfileStore::save(const std::filesystem::path& file, std::int32_t n, const ProfileValues& values) {
+    AppState scratch;
+    scratch.settings.assign(values);
+    ConfigIni(ini_, scratch).SaveProfile(file, n);
+    return profileFields(load(file, n)) == profileFields(values);
+}
+
+std::int32_t ProfileStore::currentProfile(const std::filesystem::path& configFile) const {
+    AppState scratch;
+    return ConfigIni(ini_, scratch).ReadCurrentProfile(configFile);
+}
+
+std::uint8_t ProfileStore::language(const std::filesystem::path& configFile) const {
+    AppState scratch;
+    return ConfigIni(ini_, scratch).ReadLanguage(configFile);
+}
+
+std::optional<std::string> ProfileStore::readExport(const std::filesystem::path& file, int macroCount,
+                                                    ProfileValues& values) const {
+    const std::string name = file.string();
+    if (!ini_.canOpenForReading(file))
+        return "cannot read " + name;
+    const ProfileValues read = load(file, kExchangeProfileSection);
+    if (auto problem = checkProfileValues(read, macroCount))
+        return name + " is not a usable profile export: " + *problem;
+    values = read;
+    return std::nullopt;
+}
+
+} // namespace zeb

@@ -1,0 +1,197 @@
+#include "ctl/file_backend.h"
+
+#include "core/app/sinks.h"
+#include "core/device/device_link.h"
+#include "core/device/settings_writer.h"
+#include "core/macros/macro_file.h"
+#include "core/settings/config_ini.h"
+#include "core/settings/profile_fields.h"
+#include "core/settings/profile_store.h"
+#include "core/ui/main_window_controller.h"
+#include "platform/linux/text_codec.h"
+#include "platform/linux/user_folder.h"
+
+#include <system_error>
+
+namespace zeb::ctl {
+
+namespace {
+
+// No window, no animation and no desktop settings: the driver, when it next runs, sets the pointer speed
+// and the wheel lines from the profile.
+class NoWindow : public WindowSink, public PromptBlinkSink, public MessageSink {
+public:
+    void invalidateMainWindow() override {}
+    void startPromptBlink() override {}
+    void showMessage(std::u16string_view) override {}
+};
+
+class LeaveDesktopAlone : public platform::PointerSettings {
+public:
+    std::optional<int> pointerSpeed() override { return std::nullopt; }
+    bool setPointerSpeed(int) override { return false; }
+    std::optional<int> wheelScrollLines() override { return std::nullopt; }
+    bool setWheelScrollLines(int) override { return false; }
+};
+
+std::string text(const std::filesystem::path& path) {
+    return path.string();
+}
+
+} // namespace
+
+std::filesystem::path FileBackend::readable(std::string_view name) const {
+    std::error_code ec;
+    const std::filesystem::path own = paths_.exeDir / name;
+    if (paths_.perUser && !std::filesystem::exists(own, ec) && !paths_.dataDir.empty())
+        return paths_.dataDir / name;
+    return own;
+}
+
+Error FileBackend::prepareWrite() {
+    if (!paths_.perUser)
+        return std::nullopt;
+    const platform::SeedReport seeded = platform::seedUserFolder(paths_.exeDir, paths_.dataDir, kSeededFileNames);
+    if (!seeded.ok()) {
+        std::string reason = seeded.describe();
+        while (!reason.empty() && reason.back() == '\n')
+            reason.pop_back();
+        return reason;
+    }
+    return std::nullopt;
+}
+
+std::string FileBackend::macroFileName() {
+    const ProfileStore store(ini_);
+    return userMacroPathFor({}, store.language(readable(kConfigFileName))).filename().string();
+}
+
+Error FileBackend::readMacros(const std::filesystem::path& file, MacroSet& macros) {
+    if (!ini_.canOpenForReading(file))
+        return "cannot read the macro file " + text(file);
+    NoWindow silent;
+    MacroFiles(ini_, silent, macros).readMacroFile(file);
+    return std::nullopt;
+}
+
+int FileBackend::macroCount() {
+    MacroSet macros;
+    readMacros(readable(macroFileName()), macros);
+    return macros.macroCount;
+}
+
+Answer<Status> FileBackend::status() {
+    Answer<Status> answer;
+    Status& s = answer.value;
+    const ProfileStore store(ini_);
+    s.configPath = readable(kConfigFileName);
+    s.currentProfile = store.currentProfile(s.configPath);
+    s.language = store.language(s.configPath);
+    DeviceLink link;
+    s.connected = DiscoverMouse(bus_, link);
+    s.devicePath = s.connected ? link.devicePath() : std::string();
+    s.accessDenied = s.connected && link.accessDenied();
+    return answer;
+}
+
+Answer<ProfileValues> FileBackend::getProfile(std::int32_t n) {
+    return {ProfileStore(ini_).load(readable(kConfigFileName), n), std::nullopt};
+}
+
+Error FileBackend::setProfileValues(std::int32_t n, const FieldChanges& changes) {
+    ProfileStore store(ini_);
+    ProfileValues values = store.load(readable(kConfigFileName), n);
+    if (auto problem = applyProfileFields(values, changes, macroCount()))
+        return problem;
+    if (auto problem = prepareWrite())
+        return problem;
+    if (!store.save(writable(kConfigFileName), n, values))
+        return "cannot write " + text(writable(kConfigFileName));
+    return std::nullopt;
+}
+
+Error FileBackend::applyProfile(std::int32_t n) {
+    DeviceLink link;
+    const bool found = DiscoverMouse(bus_, link);
+    if (found && link.accessDenied())
+        return "no access to the mouse at " + link.devicePath() + ": install the udev rule " + text(paths_.udevRule);
+    if (!found || !link.writeSide().handle)
+        return "no mouse found (USB 18f8:0f99)";
+    if (auto problem = prepareWrite())
+        return problem;
+    AppState state;
+    state.exeDir = paths_.exeDir;
+    state.configPath = writable(kConfigFileName);
+    // The profile saved back unchanged first: a config.ini that cannot be written stops the apply before
+    // the mouse gets a profile the file would not record.
+    ProfileStore store(ini_);
+    if (!store.save(state.configPath, n, store.load(state.configPath, n)))
+        return "cannot write " + text(state.configPath);
+
+    ConfigIni config(ini_, state);
+    state.language = config.ReadLanguage(state.configPath);
+    state.currentProfile = n;
+    config.LoadProfile(state.configPath, n, false);
+    NoWindow window;
+    LeaveDesktopAlone desktop;
+    SettingsWriter(state, config, link, desktop, window, window).WriteAllSettings();
+    return std::nullopt;
+}
+
+Error FileBackend::exportProfile(std::int32_t n, const std::filesystem::path& file) {
+    ProfileStore store(ini_);
+    const ProfileValues values = store.load(readable(kConfigFileName), n);
+    if (!store.save(file, kExchangeProfileSection, values))
+        return "cannot write " + text(file);
+    return std::nullopt;
+}
+
+Error FileBackend::importProfile(const std::filesystem::path& file, std::int32_t n) {
+    ProfileStore store(ini_);
+    ProfileValues values;
+    if (auto problem = store.readExport(file, macroCount(), values))
+        return problem;
+    if (auto problem = prepareWrite())
+        return problem;
+    if (!store.save(writable(kConfigFileName), n, values))
+        return "cannot write " + text(writable(kConfigFileName));
+    return std::nullopt;
+}
+
+Answer<std::vector<MacroInfo>> FileBackend::listMacros() {
+    Answer<std::vector<MacroInfo>> answer;
+    MacroSet macros;
+    if ((answer.error = readMacros(readable(macroFileName()), macros)))
+        return answer;
+    for (int i = 0; i < macros.macroCount; ++i) {
+        const MacroRecord& r = macros.slots[static_cast<std::size_t>(i)];
+        answer.value.push_back(
+            {i + 1, platform::encodeUtf8(macroName(r)), r.eventCount, r.repeatEnabled != 0, r.repeatCount});
+    }
+    return answer;
+}
+
+Error FileBackend::exportMacros(const std::filesystem::path& file) {
+    MacroSet macros;
+    if (auto problem = readMacros(readable(macroFileName()), macros))
+        return problem;
+    NoWindow silent;
+    if (!MacroFiles(ini_, silent, macros).writeMacroFile(file))
+        return "cannot write " + text(file);
+    return std::nullopt;
+}
+
+Error FileBackend::importMacros(const std::filesystem::path& file) {
+    MacroSet macros;
+    if (auto problem = readMacros(file, macros))
+        return problem;
+    if (auto problem = prepareWrite())
+        return problem;
+    NoWindow silent;
+    const std::filesystem::path target = writable(macroFileName());
+    if (!MacroFiles(ini_, silent, macros).writeMacroFile(target))
+        return "cannot write " + text(target);
+    return std::nullopt;
+}
+
+} // namespace zeb::ctl

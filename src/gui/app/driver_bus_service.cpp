@@ -1,0 +1,278 @@
+#include "gui/app/driver_bus_service.h"
+
+#include "core/settings/profile_fields.h"
+#include "core/settings/profile_store.h"
+#include "core/ui/main_window_controller.h"
+#include "gui/app/zeb_gmouse_dlg.h"
+#include "gui/qt_text.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMetaType>
+
+#include <string_view>
+
+namespace zeb::gui {
+
+static_assert(std::string_view(kDriverBusInterface) == "org.zeb.GMouse1", "the Q_CLASSINFO above names it");
+
+namespace {
+
+constexpr std::int32_t kFirstProfile = 1;
+constexpr std::int32_t kLastProfile = 5;
+
+// A value of SetProfileValues as zeb-gmouse-ctl takes it from the command line: text, or a number.
+std::optional<std::string> valueText(const QVariant& value) {
+    switch (value.metaType().id()) {
+    case QMetaType::QString:
+        return value.toString().toStdString();
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+        return value.toString().toStdString();
+    case QMetaType::Bool:
+        return value.toBool() ? "1" : "0";
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+DriverBusService::DriverBusService(CZEB_GMouseDlg& dialog, platform::PrivateProfile& ini, QObject* parent)
+    : QObject(parent), dialog_(dialog), ini_(ini), bus_(QString()) {
+    qDBusRegisterMetaType<QList<QVariantMap>>();
+    connect(&dialog_, &CZEB_GMouseDlg::profileWritten, this, &DriverBusService::ProfileChanged);
+}
+
+DriverBusService::~DriverBusService() {
+    if (published_) {
+        bus_.unregisterService(QString::fromLatin1(kDriverBusService));
+        bus_.unregisterObject(QString::fromLatin1(kDriverBusPath));
+    }
+}
+
+std::optional<std::string> DriverBusService::publish(QDBusConnection bus) {
+    if (!bus.isConnected())
+        return "no session bus: " + bus.lastError().message().toStdString();
+    if (!bus.registerObject(QString::fromLatin1(kDriverBusPath), this,
+                            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
+                                QDBusConnection::ExportAllProperties))
+        return "cannot export " + std::string(kDriverBusPath) + " on the session bus";
+    if (!bus.registerService(QString::fromLatin1(kDriverBusService))) {
+        bus.unregisterObject(QString::fromLatin1(kDriverBusPath));
+        return std::string(kDriverBusService) + " is taken on the session bus (another driver runs)";
+    }
+    bus_ = bus;
+    published_ = true;
+    return std::nullopt;
+}
+
+// --- Properties ---
+
+bool DriverBusService::connected() const {
+    return dialog_.appState().connected;
+}
+
+QString DriverBusService::devicePath() const {
+    return QString::fromStdString(dialog_.deviceLink().devicePath());
+}
+
+bool DriverBusService::accessDenied() const {
+    return dialog_.deviceLink().accessDenied();
+}
+
+int DriverBusService::currentProfile() const {
+    return dialog_.appState().currentProfile;
+}
+
+int DriverBusService::language() const {
+    return dialog_.appState().language;
+}
+
+bool DriverBusService::armed() const {
+    return dialog_.appState().armed;
+}
+
+QString DriverBusService::configPath() const {
+    return QString::fromStdString(dialog_.appState().configPath.string());
+}
+
+// --- Checks ---
+
+bool DriverBusService::refuse(const char* errorName, const std::string& message) {
+    sendErrorReply(QString::fromLatin1(errorName), QString::fromStdString(message));
+    return false;
+}
+
+bool DriverBusService::checkRunning() {
+    if (dialog_.closing())
+        return refuse(kDriverBusFailed, "the driver is ending");
+    return true;
+}
+
+bool DriverBusService::checkProfile(int n) {
+    if (!checkRunning())
+        return false;
+    if (n < kFirstProfile || n > kLastProfile)
+        return refuse(kDriverBusInvalidArgs, "profile number must be 1..5, not " + std::to_string(n));
+    return true;
+}
+
+bool DriverBusService::checkFile(const QString& file, std::filesystem::path& path) {
+    if (!checkRunning())
+        return false;
+    path = std::filesystem::path(file.toStdString());
+    if (!path.is_absolute())
+        return refuse(kDriverBusInvalidArgs, "the file name must be absolute: " + file.toStdString());
+    return true;
+}
+
+bool DriverBusService::store(int n, const ProfileValues& values) {
+    AppState& state = dialog_.appState();
+    if (!ProfileStore(ini_).save(state.configPath, n, values))
+        return refuse(kDriverBusFailed, "cannot write " + state.configPath.string());
+    if (n == state.currentProfile) {
+        state.settings.assign(values);
+        dialog_.invalidate(RepaintArea::WholeWindow);
+        dialog_.updateNow();
+    }
+    Q_EMIT ProfileChanged(n);
+    return true;
+}
+
+// --- Profiles ---
+
+QVariantMap DriverBusService::GetProfile(int n) {
+    QVariantMap map;
+    if (!checkProfile(n))
+        return map;
+    for (const auto& [key, value] : profileFields(ProfileStore(ini_).load(dialog_.appState().configPath, n)))
+        map.insert(QString::fromLatin1(key.data(), static_cast<qsizetype>(key.size())), value);
+    return map;
+}
+
+void DriverBusService::SetProfileValues(int n, const QVariantMap& values) {
+    if (!checkProfile(n))
+        return;
+    std::vector<std::pair<std::string, std::string>> changes;
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        const auto text = valueText(it.value());
+        if (!text) {
+            refuse(kDriverBusInvalidArgs, it.key().toStdString() + ": a number or a text is expected");
+            return;
+        }
+        changes.emplace_back(it.key().toStdString(), *text);
+    }
+    AppState& state = dialog_.appState();
+    // The window's own profile, unsaved edits and all, when it shows profile n: it is saved with the change.
+    ProfileValues profile =
+        n == state.currentProfile ? state.settings.values() : ProfileStore(ini_).load(state.configPath, n);
+    if (auto problem = applyProfileFields(profile, changes, dialog_.macros().macros.macroCount)) {
+        refuse(kDriverBusInvalidArgs, *problem);
+        return;
+    }
+    store(n, profile);
+}
+
+void DriverBusService::ApplyProfile(int n) {
+    if (!checkProfile(n))
+        return;
+    AppState& state = dialog_.appState();
+    if (!state.connected) {
+        refuse(kDriverBusFailed, "the mouse is not connected");
+        return;
+    }
+    // What a click on profile button n and then on Apply do.
+    state.currentProfile = n;
+    dialog_.config().LoadProfile(state.configPath, n, false);
+    dialog_.invalidate(RepaintArea::WholeWindow);
+    dialog_.writeAllSettings();
+    dialog_.updateNow();
+}
+
+void DriverBusService::ExportProfile(int n, const QString& file) {
+    std::filesystem::path path;
+    if (!checkProfile(n) || !checkFile(file, path))
+        return;
+    ProfileStore profiles(ini_);
+    if (!profiles.save(path, kExchangeProfileSection, profiles.load(dialog_.appState().configPath, n)))
+        refuse(kDriverBusFailed, "cannot write " + path.string());
+}
+
+void DriverBusService::ImportProfile(const QString& file, int n) {
+    std::filesystem::path path;
+    if (!checkProfile(n) || !checkFile(file, path))
+        return;
+    ProfileValues values;
+    if (auto problem = ProfileStore(ini_).readExport(path, dialog_.macros().macros.macroCount, values)) {
+        refuse(kDriverBusInvalidArgs, *problem);
+        return;
+    }
+    store(n, values);
+}
+
+// --- Macros ---
+
+QList<QVariantMap> DriverBusService::ListMacros() {
+    QList<QVariantMap> list;
+    if (!checkRunning())
+        return list;
+    const MacroSet& macros = dialog_.macros().macros; // written on this thread only
+    for (int i = 0; i < macros.macroCount; ++i) {
+        const MacroRecord& r = macros.slots[static_cast<std::size_t>(i)];
+        list.append(QVariantMap{{QStringLiteral("index"), i + 1},
+                                {QStringLiteral("name"), toQString(macroName(r))},
+                                {QStringLiteral("events"), int(r.eventCount)},
+                                {QStringLiteral("repeat"), r.repeatEnabled != 0},
+                                {QStringLiteral("repeatCount"), int(r.repeatCount)}});
+    }
+    return list;
+}
+
+void DriverBusService::ExportMacros(const QString& file) {
+    std::filesystem::path path;
+    if (!checkFile(file, path))
+        return;
+    if (!dialog_.macros().files.writeMacroFile(path))
+        refuse(kDriverBusFailed, "cannot write " + path.string());
+}
+
+void DriverBusService::ImportMacros(const QString& file) {
+    std::filesystem::path path;
+    if (!checkFile(file, path))
+        return;
+    MacroSubsystem& macros = dialog_.macros();
+    if (macros.recorderState.recording) {
+        refuse(kDriverBusFailed, "a macro is being recorded: stop the recording first");
+        return;
+    }
+    if (!ini_.canOpenForReading(path)) {
+        refuse(kDriverBusInvalidArgs, "cannot read " + path.string());
+        return;
+    }
+    macros.panel.importMacros(path);
+    dialog_.updateNow();
+    // Saved at once, so the driver and the user macro file stay one.
+    if (!macros.files.writeMacroFile(macros.files.userMacroPath()))
+        refuse(kDriverBusFailed, "cannot write " + macros.files.userMacroPath().string());
+}
+
+// --- Window ---
+
+void DriverBusService::ShowWindow() {
+    if (checkRunning())
+        dialog_.restoreFromOtherStart();
+}
+
+void DriverBusService::Quit() {
+    if (!checkRunning())
+        return;
+    // After the reply has gone out: the close routine ends the program.
+    QMetaObject::invokeMethod(&dialog_, &CZEB_GMouseDlg::closeDriver, Qt::QueuedConnection);
+}
+
+} // namespace zeb::gui

@@ -1,0 +1,92 @@
+#pragma once
+
+// The running driver's D-Bus service (names and calls in core/app/driver_bus.h): what zeb-gmouse-ctl and
+// other scripts do to profiles and macros while the driver runs. The object lives on the window thread,
+// so QtDBus delivers every call there: a call changes the driver's memory, config.ini and the window
+// together, and the window shows the change at once. Refusals and failures are D-Bus errors whose text
+// names what and why; nothing is changed then.
+//
+// Profiles are read from and stored in config.ini; when the profile a call changes is the one the window
+// shows, the window's profile takes the change and is saved with it, so memory and file agree.
+
+#include "core/app/driver_bus.h"
+#include "platform/api/private_profile.h"
+
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace zeb {
+struct ProfileValues;
+}
+
+namespace zeb::gui {
+
+class CZEB_GMouseDlg;
+
+class DriverBusService : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.zeb.GMouse1")
+    Q_PROPERTY(bool Connected READ connected)
+    Q_PROPERTY(QString DevicePath READ devicePath)
+    Q_PROPERTY(bool AccessDenied READ accessDenied)
+    Q_PROPERTY(int CurrentProfile READ currentProfile)
+    Q_PROPERTY(int Language READ language)
+    Q_PROPERTY(bool Armed READ armed)
+    Q_PROPERTY(QString ConfigPath READ configPath)
+
+public:
+    // `dialog` and `ini` must outlive the service.
+    DriverBusService(CZEB_GMouseDlg& dialog, platform::PrivateProfile& ini, QObject* parent = nullptr);
+    ~DriverBusService() override;
+
+    // Exports the object and takes the service name on `bus`. The reason when that fails (no bus, the name
+    // taken by another driver); the driver then runs without it.
+    std::optional<std::string> publish(QDBusConnection bus);
+
+    bool connected() const;
+    QString devicePath() const;
+    bool accessDenied() const;
+    int currentProfile() const;
+    int language() const;
+    bool armed() const;
+    QString configPath() const;
+
+public Q_SLOTS:
+    QVariantMap GetProfile(int n);
+    void SetProfileValues(int n, const QVariantMap& values);
+    void ApplyProfile(int n);
+    void ExportProfile(int n, const QString& file);
+    void ImportProfile(const QString& file, int n);
+    QList<QVariantMap> ListMacros();
+    void ExportMacros(const QString& file);
+    void ImportMacros(const QString& file);
+    void ShowWindow();
+    void Quit();
+
+Q_SIGNALS:
+    void ProfileChanged(int n);
+
+private:
+    // Each answers false after sending the error reply.
+    bool refuse(const char* errorName, const std::string& message);
+    bool checkRunning();
+    bool checkProfile(int n);
+    bool checkFile(const QString& file, std::filesystem::path& path);
+    // Stores `values` as profile n, and in the window when it shows profile n.
+    bool store(int n, const ProfileValues& values);
+
+    CZEB_GMouseDlg& dialog_;
+    platform::PrivateProfile& ini_;
+    QDBusConnection bus_;
+    bool published_ = false;
+};
+
+} // namespace zeb::gui

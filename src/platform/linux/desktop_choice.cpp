@@ -1,0 +1,70 @@
+#include "platform/linux/desktop_choice.h"
+
+#include "platform/linux/gsettings_pointer_settings.h"
+#include "platform/linux/kwin_pointer_settings.h"
+#include "platform/linux/x11_pointer_settings.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <ranges>
+
+namespace zeb::platform {
+
+namespace {
+
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+    return std::ranges::equal(a, b, [](char x, char y) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        return lower(x) == lower(y);
+    });
+}
+
+} // namespace
+
+DesktopSession DesktopSession::fromEnvironment() {
+    return {environment("XDG_CURRENT_DESKTOP"), environment("XDG_SESSION_TYPE"),
+            !environment("WAYLAND_DISPLAY").empty()};
+}
+
+bool DesktopSession::wayland() const {
+    // The session type is the session manager's word; a Wayland display without it (a nested compositor, a
+    // session started by hand) is taken as Wayland too.
+    if (!sessionType.empty() && !equalIgnoringCase(sessionType, "tty"))
+        return equalIgnoringCase(sessionType, "wayland");
+    return waylandDisplay;
+}
+
+bool DesktopSession::isDesktop(std::string_view name) const {
+    for (const auto part : std::views::split(std::string_view(currentDesktop), ':'))
+        if (equalIgnoringCase(std::string_view(part.begin(), part.end()), name))
+            return true;
+    return false;
+}
+
+PointerBackend choosePointerBackend(const DesktopSession& session) {
+    if (session.isDesktop("GNOME"))
+        return PointerBackend::GnomeSettings;
+    // KWin offers its input devices on D-Bus only as a Wayland compositor; on X11 the X server has them.
+    if (session.isDesktop("KDE") && session.wayland())
+        return PointerBackend::KWin;
+    return PointerBackend::X11;
+}
+
+std::unique_ptr<PointerSettings> makePointerSettings(PointerBackend backend) {
+    switch (backend) {
+    case PointerBackend::GnomeSettings:
+        return std::make_unique<GSettingsPointerSettings>();
+    case PointerBackend::KWin:
+        return std::make_unique<KWinPointerSettings>();
+    case PointerBackend::X11:
+        break;
+    }
+    return std::make_unique<X11PointerSettings>();
+}
+
+} // namespace zeb::platform

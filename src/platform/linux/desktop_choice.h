@@ -1,0 +1,35 @@
+#pragma once
+
+// Which desktop the driver runs on, and so which backends it takes: read once at start-up from the
+// session's environment (XDG_CURRENT_DESKTOP, XDG_SESSION_TYPE, WAYLAND_DISPLAY).
+
+#include "platform/api/pointer_settings.h"
+
+#include <memory>
+#include <string>
+
+namespace zeb::platform {
+
+struct DesktopSession {
+    std::string currentDesktop;  // XDG_CURRENT_DESKTOP: names separated by ':', e.g. "ubuntu:GNOME"
+    std::string sessionType;     // XDG_SESSION_TYPE: "x11", "wayland", "tty", or empty
+    bool waylandDisplay = false; // WAYLAND_DISPLAY is set
+
+    static DesktopSession fromEnvironment();
+
+    // A Wayland session, where no program may take the whole keyboard.
+    bool wayland() const;
+    // One of the names in currentDesktop, compared without case.
+    bool isDesktop(std::string_view name) const;
+};
+
+enum class PointerBackend {
+    X11,           // the X server's pointer acceleration
+    GnomeSettings, // GNOME's mouse speed (on Wayland and on X11, where GNOME applies it too)
+    KWin,          // KDE Plasma on Wayland: KWin's input devices
+};
+
+PointerBackend choosePointerBackend(const DesktopSession& session);
+std::unique_ptr<PointerSettings> makePointerSettings(PointerBackend backend);
+
+} // namespace zeb::platform

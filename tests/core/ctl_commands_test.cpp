@@ -1,0 +1,302 @@
+// zeb-gmouse-ctl without a running driver: every command against a temporary copy of the sample files
+// and the virtual mouse, as a user runs them; the exit status and output of each; bad arguments that
+// leave every file and the mouse untouched; saves that fail; the per-user folder of an installed copy.
+
+#include "ctl/ctl_commands.h"
+#include "ctl/file_backend.h"
+
+#include "core/macros/macro_file.h"
+#include "core/settings/profile_fields.h"
+#include "core/settings/profile_store.h"
+#include "core/ui/main_window_controller.h"
+#include "platform/fake/virtual_mouse.h"
+#include "support/recording_sinks.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace zeb::ctl {
+namespace {
+
+namespace fs = std::filesystem;
+using test::readBytes;
+using test::TempDir;
+using test::writeBytes;
+
+struct CtlRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+class CtlTest : public ::testing::Test {
+protected:
+    CtlTest() {
+        for (const char* name : {"config.ini", "Macro_EN.dat", "Macro_CN.dat"})
+            fs::copy_file(fs::path(ZEB_RESOURCES_DIR) / name, dir / name);
+        paths.exeDir = dir.path();
+        paths.skinsDir = dir / "skins";
+    }
+
+    // Runs one command line; relative file names are taken in the temporary folder.
+    CtlRun run(std::vector<std::string> arguments, platform::HidBus* bus = nullptr) {
+        const fs::path before = fs::current_path();
+        fs::current_path(dir.path());
+        std::ostringstream out, err;
+        CtlRun result;
+        result.status = runCtl(
+            arguments, [&](const GlobalOptions&) { return std::make_unique<FileBackend>(paths, bus ? *bus : mouse); },
+            out, err);
+        fs::current_path(before);
+        result.out = out.str();
+        result.err = err.str();
+        return result;
+    }
+
+    std::string files() { return readBytes(dir / "config.ini") + readBytes(dir / "Macro_EN.dat"); }
+    ProfileValues profile(std::int32_t n) { return ProfileStore(ini).load(dir / "config.ini", n); }
+
+    TempDir dir;
+    AppPaths paths;
+    platform::VirtualMouse mouse;
+    platform::PrivateProfile ini;
+};
+
+struct ReadCase {
+    std::vector<std::string> arguments;
+    std::vector<std::string> lines; // each appears in stdout
+};
+
+class CtlReadTest : public CtlTest, public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(CtlReadTest, PrintsWhatTheFilesHoldAndWritesNothing) {
+    const ReadCase& c = GetParam();
+    const std::string before = files();
+    const CtlRun r = run(c.arguments);
+    EXPECT_EQ(r.status, kExitDone) << r.err;
+    EXPECT_EQ(r.err, "");
+    for (const std::string& line : c.lines)
+        EXPECT_NE(r.out.find(line), std::string::npos) << "missing: " << line << "\nin:\n" << r.out;
+    EXPECT_EQ(files(), before);
+    EXPECT_TRUE(mouse.featureReports().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CtlReadTest,
+    ::testing::Values(
+        ReadCase{
+            {"status"},
+            {"driver: not running\n", "mouse: connected /dev/virtual-hidraw", "profile: 1\n", "language: English\n"}},
+        ReadCase{{"status", "--json"},
+                 {"\"driverRunning\":false", "\"connected\":true", "\"currentProfile\":1", "\"language\":\"English\""}},
+        ReadCase{{"profile", "list"},
+                 {"1* left-click,right-click,middle-click,back,forward,dpi-cycle,fire-key  DPI [1200] 1600 2400 3200",
+                  "3  left-click,right-click,middle-click,copy,paste,undo,computer  DPI [1200] 1600 - -  light 1"}},
+        ReadCase{{"profile", "list", "--json"},
+                 {"{\"profile\":1,\"current\":true,\"values\":{\"K1\":1,", "{\"profile\":5,\"current\":false,"}},
+        ReadCase{{"profile", "show", "2"},
+                 {"K6=18             dpi-down\n", "DPI_SET2=2        1600 DPI\n", "FIRE_TIME=40      ms\n",
+                  "LED_STATUS=2\n"}},
+        ReadCase{{"--json", "profile", "show", "4"}, {"\"values\":{\"K1\":1,", "\"K7\":\"next-profile\""}},
+        ReadCase{{"macro", "list"}, {"macro1  Double Click  4 events\n", "macro4  Burst Fire x5  2 events, 5 times\n"}},
+        ReadCase{{"macro", "list", "--json"}, {"{\"index\":1,\"name\":\"Double Click\",\"events\":4,"}},
+        ReadCase{{"--help"}, {"usage: zeb-gmouse-ctl [--virtual-mouse] COMMAND"}},
+        ReadCase{{"help"}, {"Exit status: 0 done, 1 failed"}},
+        ReadCase{{"status", "--help"}, {"usage: zeb-gmouse-ctl status [--json]"}},
+        ReadCase{{"profile", "list", "--help"}, {"usage: zeb-gmouse-ctl profile list"}},
+        ReadCase{{"profile", "show", "--help"}, {"usage: zeb-gmouse-ctl profile show N"}},
+        ReadCase{{"profile", "apply", "--help"}, {"usage: zeb-gmouse-ctl profile apply N"}},
+        ReadCase{{"profile", "set", "--help"}, {"usage: zeb-gmouse-ctl profile set N KEY=VALUE", "next-profile"}},
+        ReadCase{{"profile", "export", "--help"}, {"usage: zeb-gmouse-ctl profile export N FILE"}},
+        ReadCase{{"profile", "import", "--help"}, {"usage: zeb-gmouse-ctl profile import FILE N"}},
+        ReadCase{{"macro", "list", "--help"}, {"usage: zeb-gmouse-ctl macro list"}},
+        ReadCase{{"macro", "export", "--help"}, {"usage: zeb-gmouse-ctl macro export FILE"}},
+        ReadCase{{"macro", "import", "--help"}, {"usage: zeb-gmouse-ctl macro import FILE"}},
+        // --help wins over arguments that would be wrong.
+        ReadCase{{"profile", "set", "9", "--help"}, {"usage: zeb-gmouse-ctl profile set"}}));
+
+struct BadCase {
+    std::vector<std::string> arguments;
+    int status;
+    const char* message; // the start of stderr
+};
+
+class CtlBadArgumentTest : public CtlTest, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(CtlBadArgumentTest, SaysWhatAndWhyAndWritesNothing) {
+    const BadCase& c = GetParam();
+    writeBytes(dir / "not-a-profile.ini", "[Other]\r\nK1=1\r\n");
+    writeBytes(dir / "damaged.ini", "[Config7]\r\nK1=1\r\nK2=2\r\n"); // most keys missing: K3=0 etc.
+    const std::string before = files();
+    const CtlRun r = run(c.arguments);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << r.err;
+    // The reason fits one line; a usage error adds the usage line of the command.
+    EXPECT_LE(std::count(r.err.begin(), r.err.end(), '\n'), c.status == kExitUsage ? 2 : 1) << r.err;
+    EXPECT_EQ(files(), before);
+    EXPECT_TRUE(mouse.featureReports().empty());
+    EXPECT_FALSE(fs::exists(dir / "out.ini"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CtlBadArgumentTest,
+    ::testing::Values(
+        BadCase{{}, kExitUsage, "zeb-gmouse-ctl: no command given"},
+        BadCase{{"frobnicate"}, kExitUsage, "zeb-gmouse-ctl: unknown command frobnicate"},
+        BadCase{{"status", "--bogus"}, kExitUsage, "zeb-gmouse-ctl: unknown option --bogus"},
+        BadCase{{"status", "now"}, kExitUsage, "zeb-gmouse-ctl: status takes no arguments"},
+        BadCase{{"profile"}, kExitUsage, "zeb-gmouse-ctl: profile needs a subcommand"},
+        BadCase{{"profile", "delete", "1"}, kExitUsage, "zeb-gmouse-ctl: unknown subcommand profile delete"},
+        BadCase{{"profile", "show", "9"}, kExitUsage, "zeb-gmouse-ctl: profile number must be 1..5, not 9"},
+        BadCase{{"profile", "apply", "0"}, kExitUsage, "zeb-gmouse-ctl: profile number must be 1..5, not 0"},
+        BadCase{{"profile", "apply", "1x"}, kExitUsage, "zeb-gmouse-ctl: profile number must be 1..5"},
+        BadCase{{"profile", "apply"}, kExitUsage, "zeb-gmouse-ctl: wrong number of arguments"},
+        BadCase{{"profile", "apply", "3", "--json"}, kExitUsage, "zeb-gmouse-ctl: --json is for the commands"},
+        BadCase{{"profile", "set", "9", "K2=copy"}, kExitUsage, "zeb-gmouse-ctl: profile number must be 1..5"},
+        BadCase{{"profile", "set", "2"}, kExitUsage, "zeb-gmouse-ctl: wrong number of arguments"},
+        BadCase{{"profile", "set", "2", "K2"}, kExitUsage, "zeb-gmouse-ctl: expected KEY=VALUE, not K2"},
+        BadCase{{"profile", "set", "2", "K2=copy", "K3=sing"},
+                kExitFailed,
+                "zeb-gmouse-ctl: profile 2: K3: unknown button function \"sing\"\n"},
+        BadCase{{"profile", "set", "2", "DPI_SET1=7"},
+                kExitFailed,
+                "zeb-gmouse-ctl: profile 2: DPI_SET1: 7 is out of range"},
+        BadCase{{"profile", "set", "2", "K1=copy"},
+                kExitFailed,
+                "zeb-gmouse-ctl: profile 2: no button would keep left-click\n"},
+        BadCase{{"profile", "set", "2", "K4=macro6"},
+                kExitFailed,
+                "zeb-gmouse-ctl: profile 2: K4: there is no macro6 (5 macros)\n"},
+        BadCase{{"profile", "set", "2", "NOISE=1"}, kExitFailed, "zeb-gmouse-ctl: profile 2: unknown key \"NOISE\""},
+        BadCase{{"profile", "export", "2"}, kExitUsage, "zeb-gmouse-ctl: wrong number of arguments"},
+        BadCase{{"profile", "export", "6", "out.ini"}, kExitUsage, "zeb-gmouse-ctl: profile number must be 1..5"},
+        BadCase{{"profile", "import", "missing.ini", "2"}, kExitFailed, "zeb-gmouse-ctl: profile 2: cannot read "},
+        BadCase{{"profile", "import", "not-a-profile.ini", "2"}, kExitFailed, "zeb-gmouse-ctl: profile 2: "},
+        BadCase{{"profile", "import", "damaged.ini", "2"}, kExitFailed, "zeb-gmouse-ctl: profile 2: "},
+        BadCase{{"profile", "import", "2", "out.ini"}, kExitUsage, "zeb-gmouse-ctl: profile number must be 1..5"},
+        BadCase{{"macro", "import", "missing.dat"}, kExitFailed, "zeb-gmouse-ctl: macro import: cannot read "},
+        BadCase{{"macro", "import"}, kExitUsage, "zeb-gmouse-ctl: wrong number of arguments"},
+        BadCase{{"macro", "export", "a.dat", "--json"}, kExitUsage, "zeb-gmouse-ctl: --json is for the commands"},
+        BadCase{{"macro", "record"}, kExitUsage, "zeb-gmouse-ctl: unknown subcommand macro record"}));
+
+TEST_F(CtlTest, SetChangesOnlyTheNamedValuesOfThatProfile) {
+    const ProfileValues others[] = {profile(1), profile(2), profile(4), profile(5), profile(6)};
+    ProfileValues expected = profile(3);
+    expected.buttonFunction[4] = 17;
+    expected.dpiValue[2] = 4;
+    expected.dpiValueCell[2] = dpiValueCell(2, 4);
+    expected.ledMode = 3;
+    expected.fireTime = 0;
+
+    const CtlRun r = run({"profile", "set", "3", "K4=dpi-up", "dpi_set2=2400", "LED_STATUS=3", "FIRE_TIME=0"});
+    ASSERT_EQ(r.status, kExitDone) << r.err;
+    EXPECT_EQ(r.out + r.err, "");
+    EXPECT_EQ(profile(3), expected);
+    const ProfileValues after[] = {profile(1), profile(2), profile(4), profile(5), profile(6)};
+    for (std::size_t i = 0; i < std::size(others); ++i)
+        EXPECT_EQ(after[i], others[i]) << i;
+    EXPECT_TRUE(mouse.featureReports().empty()) << "set sends nothing";
+    EXPECT_NE(run({"profile", "show", "3"}).out.find("K4=17             dpi-up\n"), std::string::npos);
+}
+
+TEST_F(CtlTest, ApplySendsTheProfileToTheMouseAndMakesItCurrent) {
+    const CtlRun r = run({"profile", "apply", "3"});
+    ASSERT_EQ(r.status, kExitDone) << r.err;
+    // Profile 3 of the sample: buttons 4..7 copy, paste, undo, computer (host-executed), one DPI level
+    // enabled at step 1, light mode 1, fire time 100 ms.
+    const platform::VirtualMouse::Firmware firmware = mouse.firmware();
+    EXPECT_EQ(firmware.buttonCode[DeviceButtonId[4]], 31);
+    EXPECT_EQ(firmware.buttonCode[DeviceButtonId[1]], 1);
+    EXPECT_EQ(firmware.dpiLevel, 0);
+    EXPECT_EQ(firmware.lightMode, 1);
+    EXPECT_EQ(firmware.fireTime, 100 / 8);
+    EXPECT_EQ(ProfileStore(ini).currentProfile(dir / "config.ini"), 3);
+    EXPECT_EQ(profile(6), profile(3)) << "Config6 records what the mouse holds";
+    EXPECT_NE(run({"status"}).out.find("profile: 3\n"), std::string::npos);
+}
+
+TEST_F(CtlTest, ApplyWithoutAMouseFailsAndWritesNothing) {
+    platform::FakeHidBus empty;
+    const std::string before = files();
+    const CtlRun r = run({"profile", "apply", "2"}, &empty);
+    EXPECT_EQ(r.status, kExitFailed);
+    EXPECT_EQ(r.err, "zeb-gmouse-ctl: profile 2: no mouse found (USB 18f8:0f99)\n");
+    EXPECT_EQ(files(), before);
+}
+
+TEST_F(CtlTest, ExportThenImportCarriesAProfileToAnotherNumber) {
+    ASSERT_EQ(run({"profile", "export", "4", "four.ini"}).status, kExitDone);
+    // The exchange file holds section Config7 with the 22 keys, as the window's export writes it.
+    EXPECT_EQ(ProfileStore(ini).load(dir / "four.ini", kExchangeProfileSection), profile(4));
+    const std::string exported = readBytes(dir / "four.ini");
+    EXPECT_EQ(exported.find("[Config7]"), 0u) << exported;
+    EXPECT_EQ(std::count(exported.begin(), exported.end(), '='), 22);
+
+    const ProfileValues two = profile(2);
+    const CtlRun r = run({"profile", "import", "four.ini", "1"});
+    ASSERT_EQ(r.status, kExitDone) << r.err;
+    EXPECT_EQ(profile(1), profile(4));
+    EXPECT_EQ(profile(2), two);
+    EXPECT_TRUE(mouse.featureReports().empty()) << "import sends nothing";
+}
+
+TEST_F(CtlTest, MacroExportThenImportReplacesTheUserMacros) {
+    ASSERT_EQ(run({"macro", "export", "mine.dat"}).status, kExitDone);
+    EXPECT_EQ(readBytes(dir / "mine.dat"), readBytes(dir / "Macro_EN.dat")) << "the same five macros";
+
+    // A file of two macros replaces the five in the user macro file of the language.
+    MacroSet two;
+    two.macroCount = 2;
+    setMacroName(two.slots[0], u"Jump");
+    setMacroName(two.slots[1], u"Duck");
+    two.slots[1].eventCount = 1;
+    two.slots[1].setEvent(0, {'C', MacroEventKind::Down, 30});
+    test::RecordingMessageSink messages;
+    ASSERT_TRUE(MacroFiles(ini, messages, two).writeMacroFile(dir / "two.dat"));
+    const CtlRun imported = run({"macro", "import", "two.dat"});
+    ASSERT_EQ(imported.status, kExitDone) << imported.err;
+    EXPECT_EQ(run({"macro", "list"}).out, "macro1  Jump  0 events\nmacro2  Duck  1 event\n");
+    MacroSet reread;
+    MacroFiles(ini, messages, reread).readMacroFile(dir / "Macro_EN.dat");
+    EXPECT_EQ(reread.macroCount, 2);
+    EXPECT_EQ(reread.slots[1], two.slots[1]);
+
+    // And back: the exported file gives the five macros again.
+    ASSERT_EQ(run({"macro", "import", "mine.dat"}).status, kExitDone);
+    EXPECT_NE(run({"macro", "list"}).out.find("macro5  Switch Window"), std::string::npos);
+}
+
+TEST_F(CtlTest, AFailedSaveIsReportedWithTheFile) {
+    const CtlRun r = run({"profile", "export", "2", "no-such-folder/p.ini"});
+    EXPECT_EQ(r.status, kExitFailed);
+    EXPECT_EQ(r.err, "zeb-gmouse-ctl: profile 2: cannot write " + (dir / "no-such-folder/p.ini").string() + "\n");
+    const CtlRun m = run({"macro", "export", "no-such-folder/m.dat"});
+    EXPECT_EQ(m.status, kExitFailed);
+    EXPECT_EQ(m.err, "zeb-gmouse-ctl: macro export: cannot write " + (dir / "no-such-folder/m.dat").string() + "\n");
+}
+
+TEST_F(CtlTest, AnInstalledCopyReadsTheInstalledFilesAndSeedsTheUserFolderOnTheFirstWrite) {
+    TempDir home;
+    const fs::path user = home / "ZEB_GMouse";
+    paths.perUser = true;
+    paths.dataDir = dir.path(); // the installed files
+    paths.exeDir = user;
+    const std::string installed = readBytes(dir / "config.ini");
+
+    EXPECT_NE(run({"profile", "show", "2"}).out.find("FIRE_TIME=40"), std::string::npos);
+    EXPECT_FALSE(fs::exists(user)) << "a read creates nothing";
+
+    ASSERT_EQ(run({"profile", "set", "2", "FIRE_TIME=44"}).status, kExitDone);
+    EXPECT_EQ(ProfileStore(ini).load(user / "config.ini", 2).fireTime, 44);
+    EXPECT_TRUE(fs::exists(user / "Macro_EN.dat"));
+    EXPECT_EQ(readBytes(dir / "config.ini"), installed) << "the installed file stays as shipped";
+}
+
+} // namespace
+} // namespace zeb::ctl

@@ -1,0 +1,325 @@
+// The running driver from the shell: its D-Bus service on a private bus started by the test, called
+// through zeb-gmouse-ctl's own client as a script calls it. The window and the virtual mouse show what a
+// script changed at once; refusals leave the files, the window and the mouse as they were; the commands
+// that read print through the driver what they print from the files.
+
+#include "gui/app/driver_bus_service.h"
+
+#include "core/app/driver_bus.h"
+#include "core/macros/macro_panel.h"
+#include "core/settings/profile_store.h"
+#include "core/ui/paint_steps.h"
+#include "ctl/bus_backend.h"
+#include "ctl/ctl_commands.h"
+#include "ctl/file_backend.h"
+#include "support/device_fixture.h"
+#include "support/driver_fixture.h"
+#include "support/private_bus.h"
+
+#include <QDBusMessage>
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace zeb::gui {
+namespace {
+
+namespace fs = std::filesystem;
+using test::readBytes;
+using test::writeBytes;
+
+// Receives the driver's ProfileChanged signal as any client of the bus does.
+class ProfileChangedRecorder : public QObject {
+    Q_OBJECT
+public Q_SLOTS:
+    void record(int n) { seen.push_back(n); }
+
+public:
+    std::vector<int> seen;
+};
+
+struct CtlOutput {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+class DriverBusTest : public test::DriverFixture {
+protected:
+    void SetUp() override {
+        if (!bus.start())
+            GTEST_SKIP() << "dbus-daemon is not installed";
+        ASSERT_TRUE(startWithMouse());
+        service = std::make_unique<DriverBusService>(*dialog, ini);
+        ASSERT_EQ(service->publish(bus.connect(QStringLiteral("driver"))), std::nullopt);
+        script = bus.connect(QStringLiteral("script"));
+        ASSERT_TRUE(ctl::driverRuns(script));
+        // Any sender: only the driver is on this bus.
+        ASSERT_TRUE(script.connect(QString(), QString::fromLatin1(kDriverBusPath),
+                                   QString::fromLatin1(kDriverBusInterface), QStringLiteral("ProfileChanged"), &changes,
+                                   SLOT(record(int))));
+        // Start-up's own full write is announced too; the tests count what comes after it.
+        ASSERT_TRUE(test::processEventsUntil([this] { return !changes.seen.empty(); }));
+        EXPECT_EQ(changes.seen, std::vector<int>{1});
+        changes.seen.clear();
+    }
+    void TearDown() override { service.reset(); }
+
+    CtlOutput ctl(std::vector<std::string> arguments) {
+        std::ostringstream out, err;
+        const int status = ctl::runCtl(
+            arguments, [this](const ctl::GlobalOptions&) { return std::make_unique<ctl::BusBackend>(script); }, out,
+            err);
+        return {status, out.str(), err.str()};
+    }
+    // The same command on the files, as zeb-gmouse-ctl runs it while no driver runs.
+    CtlOutput ctlOnFiles(std::vector<std::string> arguments) {
+        AppPaths paths;
+        paths.exeDir = dir.path();
+        std::ostringstream out, err;
+        const int status = ctl::runCtl(
+            arguments, [&](const ctl::GlobalOptions&) { return std::make_unique<ctl::FileBackend>(paths, mouse); }, out,
+            err);
+        return {status, out.str(), err.str()};
+    }
+    QDBusMessage callDirectly(const char* method, const QVariantList& arguments) {
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(QString::fromLatin1(kDriverBusService), QString::fromLatin1(kDriverBusPath),
+                                           QString::fromLatin1(kDriverBusInterface), QString::fromLatin1(method));
+        call.setArguments(arguments);
+        return script.call(call, QDBus::BlockWithGui);
+    }
+    std::string files() { return readBytes(dir / "config.ini") + readBytes(dir / "Macro_EN.dat"); }
+    ProfileValues stored(std::int32_t n) { return ProfileStore(ini).load(dir / "config.ini", n); }
+
+    // Whether the window's picture shows main cell `cell` from the page's pressed picture (a current profile).
+    bool shownPressed(int cell) {
+        const LayoutCell& c = dialog->layout().mainCells[static_cast<std::size_t>(cell)];
+        const auto file = [&](PaintPicture p) {
+            const std::u16string_view name = pictureName(SkinPage::Main, p);
+            return QImage(QString::fromStdString((state.skinsDir / std::u16string(name.substr(1))).string()));
+        };
+        const QImage shown = dialog->renderPicture();
+        const QImage down = file(PaintPicture::Down).convertToFormat(shown.format());
+        const QImage normal = file(PaintPicture::Normal).convertToFormat(shown.format());
+        const QPoint probe(c.x + c.width / 2, c.y + 2);
+        EXPECT_NE(down.pixel(probe), normal.pixel(probe)) << "the sample skin tells them apart there";
+        return shown.pixel(probe) == down.pixel(probe);
+    }
+
+    test::PrivateBus bus;
+    std::unique_ptr<DriverBusService> service;
+    QDBusConnection script{QString()};
+    ProfileChangedRecorder changes;
+};
+
+TEST_F(DriverBusTest, IntrospectableWithItsPropertiesMethodsAndSignal) {
+    const QDBusMessage reply =
+        script.call(QDBusMessage::createMethodCall(
+                        QString::fromLatin1(kDriverBusService), QString::fromLatin1(kDriverBusPath),
+                        QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect")),
+                    QDBus::BlockWithGui);
+    const QString xml = reply.arguments().value(0).toString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("<interface name=\"org.zeb.GMouse1\">"))) << xml.toStdString();
+    for (const char* member :
+         {"<method name=\"GetProfile\">", "<method name=\"SetProfileValues\">", "<method name=\"ApplyProfile\">",
+          "<method name=\"ExportProfile\">", "<method name=\"ImportProfile\">", "<method name=\"ListMacros\">",
+          "<method name=\"ExportMacros\">", "<method name=\"ImportMacros\">", "<method name=\"ShowWindow\"",
+          "<method name=\"Quit\"", "<signal name=\"ProfileChanged\">", "<arg name=\"n\" type=\"i\"",
+          "type=\"aa{sv}\" direction=\"out\"", "<property name=\"Connected\" type=\"b\" access=\"read\"",
+          "<property name=\"DevicePath\" type=\"s\"", "<property name=\"AccessDenied\" type=\"b\"",
+          "<property name=\"CurrentProfile\" type=\"i\"", "<property name=\"Language\" type=\"i\"",
+          "<property name=\"Armed\" type=\"b\""})
+        EXPECT_TRUE(xml.contains(QString::fromLatin1(member))) << member;
+
+    // The sample profile 1 has a host-executed button: not armed until the mouse confirms it.
+    const CtlOutput status = ctl({"status", "--json"});
+    EXPECT_EQ(status.status, ctl::kExitDone) << status.err;
+    EXPECT_EQ(status.out, "{\"driverRunning\":true,\"connected\":true,\"devicePath\":\"" +
+                              dialog->deviceLink().devicePath() +
+                              "\",\"accessDenied\":false,\"currentProfile\":1,\"language\":\"English\",\"armed\":false,"
+                              "\"config\":\"" +
+                              (dir / "config.ini").string() + "\"}\n");
+}
+
+TEST_F(DriverBusTest, ApplyFromTheShellReachesTheMouseAndTheWindowAtOnce) {
+    ASSERT_TRUE(shownPressed(4)); // profile 1
+    const std::size_t before = reports().size();
+    const CtlOutput r = ctl({"profile", "apply", "3"});
+    ASSERT_EQ(r.status, ctl::kExitDone) << r.err;
+    EXPECT_EQ(r.out + r.err, "");
+
+    // Profile 3 of the sample: button 4 copies (host-executed), light mode 1, fire time 100 ms.
+    const auto all = reports();
+    const std::vector<std::vector<std::uint8_t>> sent(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+    EXPECT_NE(std::find(sent.begin(), sent.end(), test::commandReport(0x10, DeviceButtonId[4], 31)), sent.end());
+    EXPECT_EQ(sent.back(), test::commandReport(0x12, 100 / 8, 0));
+    EXPECT_EQ(mouse.firmware().lightMode, 1);
+    EXPECT_EQ(state.currentProfile.load(), 3);
+    EXPECT_EQ(ProfileStore(ini).currentProfile(dir / "config.ini"), 3);
+    EXPECT_EQ(stored(6), stored(3));
+    EXPECT_TRUE(shownPressed(6)) << "the window shows profile 3";
+    EXPECT_FALSE(shownPressed(4));
+    EXPECT_TRUE(test::processEventsUntil([&] { return !changes.seen.empty(); }));
+    EXPECT_EQ(changes.seen, std::vector<int>{3});
+
+    // The window's own Apply is announced the same way.
+    changes.seen.clear();
+    dialog->writeAllSettings();
+    EXPECT_TRUE(test::processEventsUntil([&] { return !changes.seen.empty(); }));
+    EXPECT_EQ(changes.seen, std::vector<int>{3});
+}
+
+TEST_F(DriverBusTest, ReadsPrintWhatTheFilesGiveWithoutTheDriver) {
+    for (const std::vector<std::string>& command : {std::vector<std::string>{"profile", "list"},
+                                                    {"profile", "list", "--json"},
+                                                    {"profile", "show", "2"},
+                                                    {"profile", "show", "5", "--json"},
+                                                    {"macro", "list"},
+                                                    {"macro", "list", "--json"}}) {
+        const CtlOutput driver = ctl(command);
+        const CtlOutput files = ctlOnFiles(command);
+        EXPECT_EQ(driver.status, ctl::kExitDone) << driver.err;
+        EXPECT_EQ(driver.out, files.out) << command[0] << " " << command[1];
+        EXPECT_FALSE(driver.out.empty());
+    }
+}
+
+TEST_F(DriverBusTest, SetOfTheShownProfileChangesTheWindowAndTheFileTogether) {
+    // An edit in the window not yet applied: it is kept, and saved with the script's change.
+    state.settings.fireTime = 200;
+    const std::size_t sentBefore = reports().size();
+    ASSERT_EQ(ctl({"profile", "set", "1", "K2=copy", "DPI_SET1=2400"}).status, ctl::kExitDone);
+    EXPECT_EQ(state.settings.buttonFunction[2].load(), 31);
+    EXPECT_EQ(state.settings.dpiValue[1].load(), 4);
+    EXPECT_EQ(state.settings.dpiValueCell[1].load(), dpiValueCell(1, 4));
+    EXPECT_EQ(state.settings.fireTime.load(), 200);
+    EXPECT_EQ(stored(1), state.settings.values());
+    EXPECT_EQ(reports().size(), sentBefore) << "set sends nothing";
+
+    // Another profile: its stored values only; the window keeps its own.
+    const ProfileValues shown = state.settings.values();
+    ASSERT_EQ(ctl({"profile", "set", "2", "FIRE_TIME=8"}).status, ctl::kExitDone);
+    EXPECT_EQ(stored(2).fireTime, 8);
+    EXPECT_EQ(state.settings.values(), shown);
+    EXPECT_TRUE(test::processEventsUntil([&] { return changes.seen.size() >= 2; }));
+    EXPECT_EQ(changes.seen, (std::vector<int>{1, 2}));
+}
+
+TEST_F(DriverBusTest, ExportAndImportGoThroughTheDriver) {
+    ASSERT_EQ(ctl({"profile", "export", "4", (dir / "four.ini").string()}).status, ctl::kExitDone);
+    EXPECT_EQ(ProfileStore(ini).load(dir / "four.ini", 7), stored(4));
+    ASSERT_EQ(ctl({"profile", "import", (dir / "four.ini").string(), "1"}).status, ctl::kExitDone);
+    EXPECT_EQ(stored(1), stored(4));
+    EXPECT_EQ(state.settings.values(), stored(4)) << "profile 1 is shown: the window takes it";
+
+    ASSERT_EQ(ctl({"macro", "export", (dir / "mine.dat").string()}).status, ctl::kExitDone);
+    EXPECT_EQ(readBytes(dir / "mine.dat"), readBytes(dir / "Macro_EN.dat"));
+}
+
+struct BadCall {
+    std::vector<std::string> arguments;
+    const char* message;
+};
+
+class DriverBusBadArgumentTest : public DriverBusTest, public ::testing::WithParamInterface<BadCall> {};
+
+TEST_P(DriverBusBadArgumentTest, RefusedWithTheReasonAndNothingChanges) {
+    writeBytes(dir / "not-a-profile.ini", "[Other]\r\nK1=1\r\n");
+    const std::string before = files();
+    const ProfileValues shown = state.settings.values();
+    const std::size_t sent = reports().size();
+    std::vector<std::string> arguments = GetParam().arguments;
+    for (std::string& a : arguments)
+        if (a.starts_with("@/"))
+            a = (dir / a.substr(2)).string();
+    const CtlOutput r = ctl(arguments);
+    EXPECT_EQ(r.status, ctl::kExitFailed);
+    EXPECT_EQ(r.err.rfind(GetParam().message, 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(files(), before);
+    EXPECT_EQ(state.settings.values(), shown);
+    EXPECT_EQ(reports().size(), sent);
+    test::processEventsUntil([] { return false; }, 100);
+    EXPECT_TRUE(changes.seen.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DriverBusBadArgumentTest,
+    ::testing::Values(
+        BadCall{{"profile", "set", "1", "K2=sing"},
+                "zeb-gmouse-ctl: profile 1: K2: unknown button function \"sing\"\n"},
+        BadCall{{"profile", "set", "2", "DPI_SET1=7"}, "zeb-gmouse-ctl: profile 2: DPI_SET1: 7 is out of range"},
+        BadCall{{"profile", "set", "1", "K1=copy"}, "zeb-gmouse-ctl: profile 1: no button would keep left-click\n"},
+        BadCall{{"profile", "set", "1", "K2=macro9"}, "zeb-gmouse-ctl: profile 1: K2: there is no macro9 (5 macros)"},
+        BadCall{{"profile", "import", "@/missing.ini", "1"}, "zeb-gmouse-ctl: profile 1: cannot read "},
+        BadCall{{"profile", "import", "@/not-a-profile.ini", "1"}, "zeb-gmouse-ctl: profile 1: "},
+        BadCall{{"profile", "export", "2", "@/no-folder/p.ini"}, "zeb-gmouse-ctl: profile 2: cannot write "},
+        BadCall{{"macro", "import", "@/missing.dat"}, "zeb-gmouse-ctl: macro import: cannot read "},
+        BadCall{{"macro", "export", "@/no-folder/m.dat"}, "zeb-gmouse-ctl: macro export: cannot write "}));
+
+TEST_F(DriverBusTest, CallsThatNoCommandLineMakesAreRefusedToo) {
+    const QDBusMessage nine = callDirectly("ApplyProfile", {9});
+    EXPECT_EQ(nine.errorName().toStdString(), kDriverBusInvalidArgs);
+    EXPECT_EQ(nine.errorMessage(), QStringLiteral("profile number must be 1..5, not 9"));
+    const QDBusMessage relative = callDirectly("ExportMacros", {QStringLiteral("m.dat")});
+    EXPECT_EQ(relative.errorMessage(), QStringLiteral("the file name must be absolute: m.dat"));
+    const QDBusMessage list =
+        callDirectly("SetProfileValues", {2, QVariantMap{{QStringLiteral("K2"), QVariantList{}}}});
+    EXPECT_EQ(list.errorMessage(), QStringLiteral("K2: a number or a text is expected"));
+    // A number is taken as the code it is.
+    EXPECT_EQ(callDirectly("SetProfileValues", {2, QVariantMap{{QStringLiteral("K2"), 32}}}).type(),
+              QDBusMessage::ReplyMessage);
+    EXPECT_EQ(stored(2).buttonFunction[2], 32);
+    EXPECT_FALSE(fs::exists(dir / "m.dat"));
+}
+
+TEST_F(DriverBusTest, MacroImportWaitsForTheRecordingToEnd) {
+    MacroSubsystem& macros = dialog->macros();
+    ASSERT_EQ(ctl({"macro", "export", (dir / "saved.dat").string()}).status, ctl::kExitDone);
+    // The user edits: one macro less, and records.
+    macros.panel.refreshMacroList();
+    macros.view.macroList.select(0);
+    macros.panel.onAdvancedCell(kDeleteMacroCell);
+    ASSERT_EQ(macros.macros.macroCount, 4);
+    macros.panel.onAdvancedCell(kRecordCell);
+    ASSERT_TRUE(macros.recorderState.recording);
+    const std::string before = files();
+
+    const CtlOutput refused = ctl({"macro", "import", (dir / "saved.dat").string()});
+    EXPECT_EQ(refused.status, ctl::kExitFailed);
+    EXPECT_EQ(refused.err, "zeb-gmouse-ctl: macro import: a macro is being recorded: stop the recording first\n");
+    EXPECT_EQ(macros.macros.macroCount, 4);
+    EXPECT_TRUE(macros.recorderState.recording);
+    EXPECT_EQ(files(), before);
+
+    macros.panel.onAdvancedCell(kRecordCell); // stop
+    const CtlOutput imported = ctl({"macro", "import", (dir / "saved.dat").string()});
+    ASSERT_EQ(imported.status, ctl::kExitDone) << imported.err;
+    EXPECT_EQ(macros.macros.macroCount, 5);
+    EXPECT_NE(ctl({"macro", "list"}).out.find("macro5  Switch Window"), std::string::npos);
+    EXPECT_EQ(readBytes(dir / "Macro_EN.dat"), readBytes(dir / "saved.dat")) << "saved at once";
+}
+
+TEST_F(DriverBusTest, ShowWindowBringsItBackAndQuitRunsTheCloseRoutine) {
+    // Without a notification area, hiding minimises.
+    dialog->hideToTray();
+    ASSERT_TRUE(!dialog->isVisible() || dialog->isMinimized());
+    EXPECT_EQ(callDirectly("ShowWindow", {}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(dialog->isMinimized());
+
+    EXPECT_EQ(callDirectly("Quit", {}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(test::processEventsUntil([&] { return dialog->closing(); }));
+    EXPECT_EQ(reports().back(), test::commandReport(0x20, 0, 0)) << "the mouse is told the host has gone";
+    EXPECT_EQ(pointer.pointerSpeed(), 10);
+    // Once ending, the driver takes no more changes.
+    const QDBusMessage late = callDirectly("ApplyProfile", {2});
+    EXPECT_EQ(late.errorMessage(), QStringLiteral("the driver is ending"));
+}
+
+} // namespace
+} // namespace zeb::gui
+
+#include "driver_bus_service_test.moc"
