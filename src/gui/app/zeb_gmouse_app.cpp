@@ -155,8 +155,7 @@ int CZEB_GMouseApp::InitInstance(const CommandLine& options) {
     DriverBusService scripting(dialog, ini);
     if (!dialog.closing())
         if (const auto problem = scripting.publish(QDBusConnection::sessionBus()))
-            std::fprintf(stderr, "ZEB_GMouse: %s
-", problem->c_str());
+            std::fprintf(stderr, "ZEB_GMouse: %s\n", problem->c_str());
     if (!dialog.closing() && !inputChoice.uinputFailure.empty())
         messages.showMessage(uinputFallbackMessage(state_.language, inputChoice.uinputFailure, udevRule_));
     // A signal may have ended the driver inside that message's own loop: then there is nothing left to run.
