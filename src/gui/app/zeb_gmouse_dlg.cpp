@@ -128,6 +128,8 @@ bool CZEB_GMouseDlg::initialise() {
 
     macros_.panel.loadUserMacros();
     attachMenus();
+    if (closing_)
+        return false; // ended (a signal) while the missing-macro-file message was open
 
     state_.connected = DiscoverMouse(services_.bus, link_);
     if (!state_.connected || link_.accessDenied()) {
