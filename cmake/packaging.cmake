@@ -1,6 +1,7 @@
 # What `cmake --install` puts where, and the Debian package built from it with `cpack -G DEB`.
 #
-# <prefix>/bin/ZEB_GMouse
+# <prefix>/bin/ZEB_GMouse, zeb-gmouse-ctl
+# <prefix>/share/bash-completion/completions/zeb-gmouse-ctl
 # <prefix>/share/ZEB_GMouse/            config.ini, Macro_EN.dat, Macro_CN.dat (copied into each user's
 #                                       ~/.config/ZEB_GMouse on first start), skins/, the udev rule and an
 #                                       autostart entry for the user to enable
@@ -16,6 +17,9 @@ set(ZEB_DATA_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/${PROJECT_NAME})
 set(ZEB_UDEV_RULES_INSTALL_DIR lib/udev/rules.d CACHE STRING "Where the udev rule is installed, under the prefix")
 
 install(TARGETS ZEB_GMouse RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The shell's command, beside the driver, and its bash completion where bash-completion looks.
+install(TARGETS zeb-gmouse-ctl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES resources/completion/zeb-gmouse-ctl DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 install(FILES resources/config.ini resources/Macro_EN.dat resources/Macro_CN.dat resources/udev/70-zeb-gmouse.rules
         DESTINATION ${ZEB_DATA_INSTALL_DIR})
 install(DIRECTORY ${ZEB_SKIN_DIR}/ DESTINATION ${ZEB_DATA_INSTALL_DIR}/skins PATTERN .generated EXCLUDE)

@@ -5,9 +5,9 @@
 #include "core/device/settings_writer.h"
 #include "core/macros/macro_file.h"
 #include "core/settings/config_ini.h"
+#include "core/settings/profile_check.h"
 #include "core/settings/profile_fields.h"
 #include "core/settings/profile_store.h"
-#include "core/ui/main_window_controller.h"
 #include "platform/linux/text_codec.h"
 #include "platform/linux/user_folder.h"
 
@@ -150,7 +150,7 @@ Error FileBackend::importProfile(const std::filesystem::path& file, std::int32_t
     ProfileStore store(ini_);
     ProfileValues values;
     if (auto problem = store.readExport(file, macroCount(), values))
-        return problem;
+        return platform::encodeUtf8(*problem);
     if (auto problem = prepareWrite())
         return problem;
     if (!store.save(writable(kConfigFileName), n, values))
@@ -182,12 +182,15 @@ Error FileBackend::exportMacros(const std::filesystem::path& file) {
 }
 
 Error FileBackend::importMacros(const std::filesystem::path& file) {
-    MacroSet macros;
-    if (auto problem = readMacros(file, macros))
-        return problem;
+    // The import check the window applies: a damaged or foreign file changes nothing.
+    const CheckedMacroFile read = readCheckedMacroFile(ini_, file);
+    if (!read.check.ok())
+        return text(file) + ": " + platform::encodeUtf8(macroFileProblemText(read.check, kScriptLanguage));
     if (auto problem = prepareWrite())
         return problem;
     NoWindow silent;
+    MacroSet macros;
+    MacroFiles(ini_, silent, macros).useMacros(read);
     const std::filesystem::path target = writable(macroFileName());
     if (!MacroFiles(ini_, silent, macros).writeMacroFile(target))
         return "cannot write " + text(target);

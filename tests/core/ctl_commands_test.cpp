@@ -8,7 +8,7 @@
 #include "core/macros/macro_file.h"
 #include "core/settings/profile_fields.h"
 #include "core/settings/profile_store.h"
-#include "core/ui/main_window_controller.h"
+#include "core/settings/profile_check.h"
 #include "platform/fake/virtual_mouse.h"
 #include "support/recording_sinks.h"
 #include "support/temp_dir.h"
@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct BadCase {
     std::vector<std::string> arguments;
     int status;
-    const char* message; // the start of stderr
+    const char* message; // in stderr, after "zeb-gmouse-ctl: "
 };
 
 class CtlBadArgumentTest : public CtlTest, public ::testing::WithParamInterface<BadCase> {};
@@ -131,12 +131,19 @@ class CtlBadArgumentTest : public CtlTest, public ::testing::WithParamInterface<
 TEST_P(CtlBadArgumentTest, SaysWhatAndWhyAndWritesNothing) {
     const BadCase& c = GetParam();
     writeBytes(dir / "not-a-profile.ini", "[Other]\r\nK1=1\r\n");
-    writeBytes(dir / "damaged.ini", "[Config7]\r\nK1=1\r\nK2=2\r\n"); // most keys missing: K3=0 etc.
+    writeBytes(dir / "damaged.ini", "[Config7]\r\nK1=1\r\nK2=2\r\n"); // most keys missing
+    // A sound export whose button 2 plays a macro this set does not have.
+    ProfileValues withMacro9 = ProfileStore(ini).load(dir / "config.ini", 1);
+    withMacro9.buttonFunction[2] = 49;
+    ASSERT_TRUE(ProfileStore(ini).save(dir / "macro9.ini", kExchangeProfileSection, withMacro9));
+    // A macro file whose only macro was cut short.
+    writeBytes(dir / "short.dat", "[Macros]\r\nmacroNum=1\r\n0=065000\r\n");
     const std::string before = files();
     const CtlRun r = run(c.arguments);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << r.err;
+    EXPECT_EQ(r.err.rfind("zeb-gmouse-ctl: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     // The reason fits one line; a usage error adds the usage line of the command.
     EXPECT_LE(std::count(r.err.begin(), r.err.end(), '\n'), c.status == kExitUsage ? 2 : 1) << r.err;
     EXPECT_EQ(files(), before);
@@ -166,21 +173,23 @@ INSTANTIATE_TEST_SUITE_P(
                 "zeb-gmouse-ctl: profile 2: K3: unknown button function \"sing\"\n"},
         BadCase{{"profile", "set", "2", "DPI_SET1=7"},
                 kExitFailed,
-                "zeb-gmouse-ctl: profile 2: DPI_SET1: 7 is out of range"},
+                "zeb-gmouse-ctl: profile 2: DPI_SET1=7 is out of range (0 to 4)\n"},
         BadCase{{"profile", "set", "2", "K1=copy"},
                 kExitFailed,
-                "zeb-gmouse-ctl: profile 2: no button would keep left-click\n"},
+                "zeb-gmouse-ctl: profile 2: no button has the left click\n"},
         BadCase{{"profile", "set", "2", "K4=macro6"},
                 kExitFailed,
                 "zeb-gmouse-ctl: profile 2: K4: there is no macro6 (5 macros)\n"},
         BadCase{{"profile", "set", "2", "NOISE=1"}, kExitFailed, "zeb-gmouse-ctl: profile 2: unknown key \"NOISE\""},
         BadCase{{"profile", "export", "2"}, kExitUsage, "zeb-gmouse-ctl: wrong number of arguments"},
         BadCase{{"profile", "export", "6", "out.ini"}, kExitUsage, "zeb-gmouse-ctl: profile number must be 1..5"},
-        BadCase{{"profile", "import", "missing.ini", "2"}, kExitFailed, "zeb-gmouse-ctl: profile 2: cannot read "},
+        BadCase{{"profile", "import", "missing.ini", "2"}, kExitFailed, "missing.ini: the file cannot be read\n"},
         BadCase{{"profile", "import", "not-a-profile.ini", "2"}, kExitFailed, "zeb-gmouse-ctl: profile 2: "},
-        BadCase{{"profile", "import", "damaged.ini", "2"}, kExitFailed, "zeb-gmouse-ctl: profile 2: "},
+        BadCase{{"profile", "import", "damaged.ini", "2"}, kExitFailed, "damaged.ini: K3 is missing\n"},
+        BadCase{{"profile", "import", "macro9.ini", "2"}, kExitFailed, "macro9.ini: K2: there is no macro9 (5 macros)\n"},
+        BadCase{{"macro", "import", "short.dat"}, kExitFailed, "short.dat: macro 1 is damaged ("},
         BadCase{{"profile", "import", "2", "out.ini"}, kExitUsage, "zeb-gmouse-ctl: profile number must be 1..5"},
-        BadCase{{"macro", "import", "missing.dat"}, kExitFailed, "zeb-gmouse-ctl: macro import: cannot read "},
+        BadCase{{"macro", "import", "missing.dat"}, kExitFailed, "zeb-gmouse-ctl: macro import: "},
         BadCase{{"macro", "import"}, kExitUsage, "zeb-gmouse-ctl: wrong number of arguments"},
         BadCase{{"macro", "export", "a.dat", "--json"}, kExitUsage, "zeb-gmouse-ctl: --json is for the commands"},
         BadCase{{"macro", "record"}, kExitUsage, "zeb-gmouse-ctl: unknown subcommand macro record"}));

@@ -4,6 +4,7 @@
 #include "core/settings/profile_fields.h"
 
 #include "core/settings/app_state.h"
+#include "core/settings/profile_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -85,29 +86,29 @@ INSTANTIATE_TEST_SUITE_P(
     Table, RefusedFieldTest,
     ::testing::Values(Refused{"K1", "foo", "unknown button function \"foo\""}, Refused{"K8", "1", "unknown key"},
                       Refused{"K1", "macro13", "unknown button function"}, Refused{"K1", "macro0", "unknown"},
+                      Refused{"K4", "7", "K4=7 is not a button function"}, Refused{"K4", "53", "not a button function"},
                       // 260 would keep its low 8 bits (4) in the byte field: refused, not wrapped.
-                      Refused{"DPI_SET1", "7", "DPI_SET1: 7 is out of range"},
+                      Refused{"DPI_SET1", "7", "DPI_SET1=7 is out of range (0 to 4)"},
                       Refused{"DPI_SET1", "260", "out of range"}, Refused{"DPI_SET1", "1601", "out of range"},
                       Refused{"FIRE_TIME", "301", "out of range"}, Refused{"FIRE_TIME", "-1", "out of range"},
-                      Refused{"FIRE_TIME", "12abc", "not a number"}, Refused{"DPI_SPEED", "10", "out of range"},
+                      Refused{"FIRE_TIME", "12abc", "FIRE_TIME=12abc is not a number"}, Refused{"DPI_SPEED", "10", "out of range"},
                       Refused{"WHEEL_SPEED", "256", "out of range"}, Refused{"DPI_LEVEL", "4", "out of range"},
                       Refused{"LED_STATUS", "4", "out of range"}, Refused{"WHEEL_STATUS", "2", "out of range"},
                       Refused{"DPI_SET_EN1", "", "not a number"}, Refused{"DPI_LEVEL", "99999999999", "not a number"}));
 
-struct ProfileCheck {
+struct WholeProfileCase {
     const char* name;
-    std::vector<std::pair<std::string, std::string>> changes; // applied without checks first
+    void (*change)(ProfileValues&); // as a hand-edited file or a sequence of edits leaves it
     int macroCount;
     const char* problem; // nullptr: accepted
 };
 
-class CheckProfileTest : public ::testing::TestWithParam<ProfileCheck> {};
+class CheckProfileTest : public ::testing::TestWithParam<WholeProfileCase> {};
 
 TEST_P(CheckProfileTest, RefusesWhatTheWindowNeverAllows) {
-    const ProfileCheck& c = GetParam();
+    const WholeProfileCase& c = GetParam();
     ProfileValues values = factoryProfile();
-    for (const auto& [key, text] : c.changes)
-        ASSERT_EQ(setProfileField(values, key, text), std::nullopt) << key;
+    c.change(values);
     const auto problem = checkProfileValues(values, c.macroCount);
     if (!c.problem) {
         EXPECT_EQ(problem, std::nullopt);
@@ -120,17 +121,34 @@ TEST_P(CheckProfileTest, RefusesWhatTheWindowNeverAllows) {
 INSTANTIATE_TEST_SUITE_P(
     Table, CheckProfileTest,
     ::testing::Values(
-        ProfileCheck{"Factory", {}, 0, nullptr},
-        ProfileCheck{"NoLeftClick", {{"K1", "copy"}}, 0, "no button would keep left-click"},
-        ProfileCheck{"LeftClickMoved", {{"K1", "copy"}, {"K7", "left-click"}}, 0, nullptr},
-        ProfileCheck{"MacroThatExists", {{"K4", "macro2"}}, 2, nullptr},
-        ProfileCheck{"MacroBeyondTheSet", {{"K4", "macro3"}}, 2, "K4: there is no macro3 (2 macros)"},
-        ProfileCheck{"SubListHeading", {{"K4", "7"}}, 12, "K4: 7 is not a button function"},
-        ProfileCheck{"NotOffered", {{"K4", "20"}}, 12, "not a button function"},
-        ProfileCheck{"BeyondTheMacros", {{"K4", "53"}}, 12, "not a button function"},
-        ProfileCheck{"NoFunction", {{"K4", "0"}}, 12, "not a button function"},
-        ProfileCheck{"ActiveLevelDisabled", {{"DPI_SET_EN1", "off"}}, 0, "DPI_LEVEL: level 0 is disabled"},
-        ProfileCheck{"LevelMovedOffTheDisabled", {{"DPI_SET_EN1", "off"}, {"DPI_LEVEL", "1"}}, 0, nullptr}),
+        WholeProfileCase{"Factory", [](ProfileValues&) {}, 0, nullptr},
+        WholeProfileCase{"NoLeftClick", [](ProfileValues& v) { v.buttonFunction[1] = 31; }, 0,
+                         "no button has the left click"},
+        WholeProfileCase{"LeftClickMoved",
+                         [](ProfileValues& v) {
+                             v.buttonFunction[1] = 31;
+                             v.buttonFunction[7] = 1;
+                         },
+                         0, nullptr},
+        WholeProfileCase{"MacroThatExists", [](ProfileValues& v) { v.buttonFunction[4] = 42; }, 2, nullptr},
+        WholeProfileCase{"MacroBeyondTheSet", [](ProfileValues& v) { v.buttonFunction[4] = 43; }, 2,
+                         "K4: there is no macro3 (2 macros)"},
+        WholeProfileCase{"SubListHeading", [](ProfileValues& v) { v.buttonFunction[4] = 7; }, 12,
+                         "K4=7 is not a button function"},
+        WholeProfileCase{"NotOffered", [](ProfileValues& v) { v.buttonFunction[4] = 20; }, 12,
+                         "not a button function"},
+        WholeProfileCase{"BeyondTheMacros", [](ProfileValues& v) { v.buttonFunction[4] = 53; }, 12,
+                         "not a button function"},
+        WholeProfileCase{"NoFunction", [](ProfileValues& v) { v.buttonFunction[4] = 0; }, 12,
+                         "not a button function"},
+        WholeProfileCase{"ActiveLevelDisabled", [](ProfileValues& v) { v.dpiEnabled[1] = 0; }, 0,
+                         "the current DPI level is disabled"},
+        WholeProfileCase{"LevelMovedOffTheDisabled",
+                         [](ProfileValues& v) {
+                             v.dpiEnabled[1] = 0;
+                             v.dpiLevel = 1;
+                         },
+                         0, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CheckProfileTest, ValuesOnlyAHandEditedFileHoldsAreRefused) {
@@ -153,7 +171,8 @@ TEST(ApplyProfileFieldsTest, AllOrNothing) {
     EXPECT_EQ(values.buttonFunction[2], 32);
     EXPECT_EQ(values.fireTime, 120);
 
-    // One bad field, or a whole that fails the checks, leaves every field as it was.
+    // One bad field, or a whole that fails the checks, leaves every field as it was; the checks of the whole
+    // come after all fields, so moving the level off a level disabled in the same call passes.
     const std::vector<std::pair<std::string, std::string>> badField{{"K2", "copy"}, {"DPI_SET1", "7"}};
     const std::vector<std::pair<std::string, std::string>> badWhole{{"K2", "copy"}, {"K1", "undo"}};
     const ProfileValues before = values;
@@ -161,6 +180,9 @@ TEST(ApplyProfileFieldsTest, AllOrNothing) {
     EXPECT_EQ(values, before);
     EXPECT_TRUE(applyProfileFields(values, badWhole, 0).has_value());
     EXPECT_EQ(values, before);
+    const std::vector<std::pair<std::string, std::string>> moved{{"DPI_SET_EN1", "off"}, {"DPI_LEVEL", "2"}};
+    EXPECT_EQ(applyProfileFields(values, moved, 0), std::nullopt);
+    EXPECT_EQ(values.dpiLevel, 2);
 }
 
 TEST(ProfileFieldsTest, TheFieldsRoundTripInFileOrder) {
@@ -175,7 +197,7 @@ TEST(ProfileFieldsTest, TheFieldsRoundTripInFileOrder) {
     const std::vector<ProfileField> fields = profileFields(values);
     ASSERT_EQ(fields.size(), kProfileFieldCount);
     for (std::size_t i = 0; i < fields.size(); ++i)
-        EXPECT_EQ(fields[i].first, kProfileFieldKeys[i]);
+        EXPECT_EQ(std::u16string(fields[i].first.begin(), fields[i].first.end()), kProfileKeys[i].name);
     EXPECT_EQ(profileFromFields(fields), values);
 
     std::vector<ProfileField> missing(fields.begin(), fields.end() - 1);

@@ -227,6 +227,7 @@ class DriverBusBadArgumentTest : public DriverBusTest, public ::testing::WithPar
 
 TEST_P(DriverBusBadArgumentTest, RefusedWithTheReasonAndNothingChanges) {
     writeBytes(dir / "not-a-profile.ini", "[Other]\r\nK1=1\r\n");
+    writeBytes(dir / "short.dat", "[Macros]\r\nmacroNum=1\r\n0=065000\r\n");
     const std::string before = files();
     const ProfileValues shown = state.settings.values();
     const std::size_t sent = reports().size();
@@ -236,7 +237,8 @@ TEST_P(DriverBusBadArgumentTest, RefusedWithTheReasonAndNothingChanges) {
             a = (dir / a.substr(2)).string();
     const CtlOutput r = ctl(arguments);
     EXPECT_EQ(r.status, ctl::kExitFailed);
-    EXPECT_EQ(r.err.rfind(GetParam().message, 0), 0u) << r.err;
+    EXPECT_EQ(r.err.rfind("zeb-gmouse-ctl: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_EQ(files(), before);
     EXPECT_EQ(state.settings.values(), shown);
@@ -250,13 +252,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadCall{{"profile", "set", "1", "K2=sing"},
                 "zeb-gmouse-ctl: profile 1: K2: unknown button function \"sing\"\n"},
-        BadCall{{"profile", "set", "2", "DPI_SET1=7"}, "zeb-gmouse-ctl: profile 2: DPI_SET1: 7 is out of range"},
-        BadCall{{"profile", "set", "1", "K1=copy"}, "zeb-gmouse-ctl: profile 1: no button would keep left-click\n"},
+        BadCall{{"profile", "set", "2", "DPI_SET1=7"}, "zeb-gmouse-ctl: profile 2: DPI_SET1=7 is out of range (0 to 4)\n"},
+        BadCall{{"profile", "set", "1", "K1=copy"}, "zeb-gmouse-ctl: profile 1: no button has the left click\n"},
         BadCall{{"profile", "set", "1", "K2=macro9"}, "zeb-gmouse-ctl: profile 1: K2: there is no macro9 (5 macros)"},
-        BadCall{{"profile", "import", "@/missing.ini", "1"}, "zeb-gmouse-ctl: profile 1: cannot read "},
-        BadCall{{"profile", "import", "@/not-a-profile.ini", "1"}, "zeb-gmouse-ctl: profile 1: "},
+        BadCall{{"profile", "import", "@/missing.ini", "1"}, "missing.ini: the file cannot be read\n"},
+        BadCall{{"profile", "import", "@/not-a-profile.ini", "1"}, "not-a-profile.ini: it is not a profile export"},
         BadCall{{"profile", "export", "2", "@/no-folder/p.ini"}, "zeb-gmouse-ctl: profile 2: cannot write "},
-        BadCall{{"macro", "import", "@/missing.dat"}, "zeb-gmouse-ctl: macro import: cannot read "},
+        BadCall{{"macro", "import", "@/missing.dat"}, "missing.dat: the file cannot be read\n"},
+        BadCall{{"macro", "import", "@/short.dat"}, "short.dat: macro 1 is damaged ("},
         BadCall{{"macro", "export", "@/no-folder/m.dat"}, "zeb-gmouse-ctl: macro export: cannot write "}));
 
 TEST_F(DriverBusTest, CallsThatNoCommandLineMakesAreRefusedToo) {

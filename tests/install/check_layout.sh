@@ -16,6 +16,8 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 expect_file() { [ -f "$prefix/$1" ] || fail "missing $1"; }
 
 [ -x "$prefix/bin/ZEB_GMouse" ] || fail "bin/ZEB_GMouse missing or not executable"
+[ -x "$prefix/bin/zeb-gmouse-ctl" ] || fail "bin/zeb-gmouse-ctl missing or not executable"
+expect_file share/bash-completion/completions/zeb-gmouse-ctl
 data=share/ZEB_GMouse
 for f in config.ini Macro_EN.dat Macro_CN.dat 70-zeb-gmouse.rules zeb-gmouse.desktop \
          skins/INI_EN/defMacro.dat skins/INI_CN/defMacro.dat skins/main_mask.jpg; do
@@ -50,8 +52,9 @@ if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$prefix/$data/zeb-gmouse.desktop" || fail "autostart entry rejected"
 fi
 
-# Only the program is an executable of the install, and nothing is installed outside these folders.
-others=$(cd "$prefix" && find . -type f -perm -u+x ! -path ./bin/ZEB_GMouse)
+# Only the program and its shell command are executables of the install, and nothing is installed outside
+# these folders.
+others=$(cd "$prefix" && find . -type f -perm -u+x ! -path ./bin/ZEB_GMouse ! -path ./bin/zeb-gmouse-ctl)
 [ -z "$others" ] || fail "unexpected executables: $others"
 stray=$(cd "$prefix" && find . -mindepth 1 -maxdepth 1 ! -name bin ! -name share ! -name lib)
 [ -z "$stray" ] || fail "unexpected top-level entries: $stray"

@@ -20,17 +20,14 @@
 namespace zeb {
 
 inline constexpr std::size_t kProfileFieldCount = 22;
-// The profile keys in the order config.ini writes them.
-extern const std::array<std::string_view, kProfileFieldCount> kProfileFieldKeys;
 
-// Ranges the window's editors keep.
+// Ranges the window's editors keep, beyond the per-key limits of kProfileKeys.
 inline constexpr int kDpiStepCount = 5;
-inline constexpr std::int32_t kProfileFireTimeMax = 300;
-inline constexpr int kSpeedSteps = 10;     // pointer speed and wheel lines: 0..9
 inline constexpr int kMacroCodeCount = 12; // codes 41..52, one per macro slot
 
-using ProfileField = std::pair<std::string_view, std::int32_t>;
-// The 22 values in file order, as the file stores them.
+// A key as a script writes it, and its number as the file stores it.
+using ProfileField = std::pair<std::string, std::int32_t>;
+// The 22 values in file order (the order of kProfileKeys), as the file stores them.
 std::vector<ProfileField> profileFields(const ProfileValues& values);
 
 // The inverse of profileFields: every one of the 22 keys must be there (case ignored); values are taken as
@@ -49,9 +46,9 @@ std::optional<ButtonFunctionCode> parseFunction(std::string_view text);
 // reason when the key is unknown or the text is not a value of that key; `values` is unchanged then.
 std::optional<std::string> setProfileField(ProfileValues& values, std::string_view key, std::string_view text);
 
-// What the window never lets a profile become: a function no list offers (a macro that does not exist
-// among `macroCount`), no button with left click, a DPI level, step, speed, light mode or fire time out of
-// range, switches other than 0 and 1, or the active DPI level disabled. The first problem, or none.
+// What the window never lets a profile become: the checks of an imported profile (checkProfileValue of
+// each key, checkProfileRules), and a macro function of a macro that does not exist among `macroCount`.
+// The first problem in English words, or none.
 std::optional<std::string> checkProfileValues(const ProfileValues& values, int macroCount);
 
 // setProfileField for each KEY=VALUE pair, then checkProfileValues of the result. `values` changes only

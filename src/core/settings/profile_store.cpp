@@ -1,8 +1,8 @@
 #include "core/settings/profile_store.h"
 
 #include "core/settings/config_ini.h"
+#include "core/settings/profile_check.h"
 #include "core/settings/profile_fields.h"
-#include "core/ui/main_window_controller.h"
 #include "platform/api/private_profile.h"
 
 namespace zeb {
@@ -31,15 +31,16 @@ std::uint8_t ProfileStore::language(const std::filesystem::path& configFile) con
     return ConfigIni(ini_, scratch).ReadLanguage(configFile);
 }
 
-std::optional<std::string> ProfileStore::readExport(const std::filesystem::path& file, int macroCount,
-                                                    ProfileValues& values) const {
-    const std::string name = file.string();
-    if (!ini_.canOpenForReading(file))
-        return "cannot read " + name;
-    const ProfileValues read = load(file, kExchangeProfileSection);
-    if (auto problem = checkProfileValues(read, macroCount))
-        return name + " is not a usable profile export: " + *problem;
-    values = read;
+std::optional<std::u16string> ProfileStore::readExport(const std::filesystem::path& file, int macroCount,
+                                                       ProfileValues& values) const {
+    // The import check the window applies, then the macros this driver has.
+    const std::u16string name = file.u16string() + u": ";
+    const CheckedProfile read = readCheckedProfile(ini_, file, kExchangeProfileSection);
+    if (!read.check.ok())
+        return name + profileProblemText(read.check, kScriptLanguage);
+    if (auto problem = checkProfileValues(read.values, macroCount))
+        return name + std::u16string(problem->begin(), problem->end()); // ASCII
+    values = read.values;
     return std::nullopt;
 }
 

@@ -14,6 +14,9 @@
 
 namespace zeb {
 
+// Messages to scripts are English, whatever the window's language.
+inline constexpr std::uint8_t kScriptLanguage = 1;
+
 namespace platform {
 class PrivateProfile;
 }
@@ -31,11 +34,10 @@ public:
     std::int32_t currentProfile(const std::filesystem::path& configFile) const;
     std::uint8_t language(const std::filesystem::path& configFile) const;
 
-    // The profile of an exchange file (section Config7), when the file is one: it exists, has the section
-    // and its values pass checkProfileValues with `macroCount` macros. Otherwise the reason, naming the
-    // file.
-    std::optional<std::string> readExport(const std::filesystem::path& file, int macroCount,
-                                          ProfileValues& values) const;
+    // The profile of an exchange file (section Config7), when the file passes the import check and its
+    // macro functions name macros among `macroCount`. Otherwise the reason in English, naming the file.
+    std::optional<std::u16string> readExport(const std::filesystem::path& file, int macroCount,
+                                             ProfileValues& values) const;
 
 private:
     platform::PrivateProfile& ini_;

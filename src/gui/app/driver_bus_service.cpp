@@ -1,8 +1,8 @@
 #include "gui/app/driver_bus_service.h"
 
+#include "core/settings/profile_check.h"
 #include "core/settings/profile_fields.h"
 #include "core/settings/profile_store.h"
-#include "core/ui/main_window_controller.h"
 #include "gui/app/zeb_gmouse_dlg.h"
 #include "gui/qt_text.h"
 
@@ -209,7 +209,7 @@ void DriverBusService::ImportProfile(const QString& file, int n) {
         return;
     ProfileValues values;
     if (auto problem = ProfileStore(ini_).readExport(path, dialog_.macros().macros.macroCount, values)) {
-        refuse(kDriverBusInvalidArgs, *problem);
+        refuse(kDriverBusInvalidArgs, QString::fromStdU16String(*problem).toStdString());
         return;
     }
     store(n, values);
@@ -250,11 +250,13 @@ void DriverBusService::ImportMacros(const QString& file) {
         refuse(kDriverBusFailed, "a macro is being recorded: stop the recording first");
         return;
     }
-    if (!ini_.canOpenForReading(path)) {
-        refuse(kDriverBusInvalidArgs, "cannot read " + path.string());
+    // The import check the window applies: a damaged or foreign file changes nothing.
+    if (const MacroFileCheck check = macros.panel.importMacros(path); !check.ok()) {
+        refuse(kDriverBusInvalidArgs,
+               path.string() + ": " +
+                   QString::fromStdU16String(macroFileProblemText(check, kScriptLanguage)).toStdString());
         return;
     }
-    macros.panel.importMacros(path);
     dialog_.updateNow();
     // Saved at once, so the driver and the user macro file stay one.
     if (!macros.files.writeMacroFile(macros.files.userMacroPath()))
