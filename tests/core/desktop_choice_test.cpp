@@ -11,27 +11,20 @@ TEST(DesktopChoiceTest, PointerBackendFollowsTheDesktopAndTheSession) {
     struct Case {
         DesktopSession session;
         PointerBackend backend;
-        bool wayland;
     };
     const Case cases[] = {
-        {{"GNOME", "wayland", true}, PointerBackend::GnomeSettings, true},
-        {{"ubuntu:GNOME", "x11", false}, PointerBackend::GnomeSettings, false}, // GNOME applies it on X11 too
-        {{"gnome-classic:gnome", "", false}, PointerBackend::GnomeSettings, false},
-        {{"KDE", "wayland", true}, PointerBackend::KWin, true},
-        {{"KDE", "", true}, PointerBackend::KWin, true},        // no session type: the Wayland display
-        {{"KDE", "x11", false}, PointerBackend::X11, false},    // KWin offers no devices on X11
-        {{"KDE", "x11", true}, PointerBackend::X11, false},     // a nested compositor in an X session
-        {{"KDEX", "wayland", true}, PointerBackend::X11, true}, // whole names only
-        {{"XFCE", "x11", false}, PointerBackend::X11, false},
-        {{"sway", "wayland", true}, PointerBackend::X11, true}, // no desktop-wide setting to take
-        {{"", "tty", false}, PointerBackend::X11, false},
-        {{"", "tty", true}, PointerBackend::X11, true},
+        {{"GNOME", true}, PointerBackend::GnomeSettings},
+        {{"ubuntu:GNOME", false}, PointerBackend::GnomeSettings}, // GNOME applies it on X11 too
+        {{"gnome-classic:gnome", false}, PointerBackend::GnomeSettings},
+        {{"KDE", true}, PointerBackend::KWin},
+        {{"KDE", false}, PointerBackend::X11}, // KWin offers no devices on X11
+        {{"KDEX", true}, PointerBackend::X11}, // whole names only
+        {{"XFCE", false}, PointerBackend::X11},
+        {{"sway", true}, PointerBackend::X11}, // no desktop-wide setting to take
+        {{"", false}, PointerBackend::X11},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(choosePointerBackend(c.session), c.backend)
-            << c.session.currentDesktop << "/" << c.session.sessionType;
-        EXPECT_EQ(c.session.wayland(), c.wayland) << c.session.currentDesktop << "/" << c.session.sessionType;
-    }
+    for (const Case& c : cases)
+        EXPECT_EQ(choosePointerBackend(c.session), c.backend) << c.session.currentDesktop << " " << c.session.wayland;
 }
 
 } // namespace

@@ -92,13 +92,15 @@ int CZEB_GMouseApp::InitInstance(const CommandLine& options) {
     KeyCapture keyCapture(keyboard);
     platform::LinuxThreadPriority priority;
     // The desktop decides where the pointer speed lives and whether the keyboard can be taken.
-    const platform::DesktopSession session = platform::DesktopSession::fromEnvironment();
-    keyCapture.captureWindowKeysOnly(session.wayland());
+    const SessionKind sessionKind = detectSession(currentSessionEnvironment());
+    const platform::DesktopSession session =
+        platform::DesktopSession::fromEnvironment(sessionKind == SessionKind::Wayland);
+    keyCapture.captureWindowKeysOnly(session.wayland);
     const auto pointerBackend = platform::makePointerSettings(platform::choosePointerBackend(session));
     platform::PointerSettings& pointer = *pointerBackend;
     // X11: XTEST. Wayland: uinput, whose keys reach every window; XTEST where it cannot be had.
     const InputBackendChoice inputChoice =
-        chooseInputBackend(detectSession(currentSessionEnvironment()),
+        chooseInputBackend(sessionKind,
                            {[](std::string* why) -> std::unique_ptr<platform::InputSynthesizer> {
                                 return platform::UinputInputSynthesizer::create("/dev/uinput", why);
                             },

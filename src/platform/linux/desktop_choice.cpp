@@ -26,17 +26,8 @@ bool equalIgnoringCase(std::string_view a, std::string_view b) {
 
 } // namespace
 
-DesktopSession DesktopSession::fromEnvironment() {
-    return {environment("XDG_CURRENT_DESKTOP"), environment("XDG_SESSION_TYPE"),
-            !environment("WAYLAND_DISPLAY").empty()};
-}
-
-bool DesktopSession::wayland() const {
-    // The session type is the session manager's word; a Wayland display without it (a nested compositor, a
-    // session started by hand) is taken as Wayland too.
-    if (!sessionType.empty() && !equalIgnoringCase(sessionType, "tty"))
-        return equalIgnoringCase(sessionType, "wayland");
-    return waylandDisplay;
+DesktopSession DesktopSession::fromEnvironment(bool waylandSession) {
+    return {environment("XDG_CURRENT_DESKTOP"), waylandSession};
 }
 
 bool DesktopSession::isDesktop(std::string_view name) const {
@@ -50,7 +41,7 @@ PointerBackend choosePointerBackend(const DesktopSession& session) {
     if (session.isDesktop("GNOME"))
         return PointerBackend::GnomeSettings;
     // KWin offers its input devices on D-Bus only as a Wayland compositor; on X11 the X server has them.
-    if (session.isDesktop("KDE") && session.wayland())
+    if (session.isDesktop("KDE") && session.wayland)
         return PointerBackend::KWin;
     return PointerBackend::X11;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// Which desktop the driver runs on, and so which backends it takes: read once at start-up from the
-// session's environment (XDG_CURRENT_DESKTOP, XDG_SESSION_TYPE, WAYLAND_DISPLAY).
+// Which desktop the driver runs on, and so which backends it takes: read once at start-up from
+// XDG_CURRENT_DESKTOP, with the session's kind as the start-up has already decided it.
 
 #include "platform/api/pointer_settings.h"
 
@@ -12,13 +12,10 @@ namespace zeb::platform {
 
 struct DesktopSession {
     std::string currentDesktop;  // XDG_CURRENT_DESKTOP: names separated by ':', e.g. "ubuntu:GNOME"
-    std::string sessionType;     // XDG_SESSION_TYPE: "x11", "wayland", "tty", or empty
-    bool waylandDisplay = false; // WAYLAND_DISPLAY is set
+    bool wayland = false;       // a Wayland session, where no program may take the whole keyboard
 
-    static DesktopSession fromEnvironment();
+    static DesktopSession fromEnvironment(bool waylandSession);
 
-    // A Wayland session, where no program may take the whole keyboard.
-    bool wayland() const;
     // One of the names in currentDesktop, compared without case.
     bool isDesktop(std::string_view name) const;
 };
