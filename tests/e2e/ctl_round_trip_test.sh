@@ -7,7 +7,7 @@
 #
 # usage: ctl_round_trip_test.sh BUILD_BIN_FOLDER SAMPLE_CONFIG_INI
 set -euo pipefail
-bin=$1
+bin=$(cd "$1" && pwd)
 sample=$2
 work=$(mktemp -d)
 pids=()
@@ -48,8 +48,8 @@ echo "--- with the driver"
 "$work/ZEB_GMouse" --virtual-mouse-log "$work/reports.log" 2>"$work/driver.err" &
 pids+=($!)
 driver=$!
-for _ in $(seq 300); do grep -qx 'driver: running' <<<"$(out status)" && break; sleep 0.1; done
-grep -qx 'driver: running' <<<"$(out status)" || fail "the driver did not take its name on the bus: $(out status) $(cat "$work/driver.err") $(ps -p $driver -o pid,stat,cmd)"
+for _ in $(seq 100); do grep -qx 'driver: running' <<<"$(out status)" && break; sleep 0.1; done
+grep -qx 'driver: running' <<<"$(out status)" || fail "the driver did not take its name on the bus; its errors: $(cat "$work/driver.err"); windows: $(xdotool search --onlyvisible --name . getwindowname %@ 2>&1 | tr "\n" " ")"
 grep -qx 'profile: 1' <<<"$(out status)" || fail "status: $(ctl status)"
 for _ in $(seq 50); do grep -q '^07 12 ' "$work/reports.log" 2>/dev/null && break; sleep 0.1; done
 
