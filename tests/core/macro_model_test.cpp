@@ -170,12 +170,15 @@ TEST_F(MacroSetThreads, PlaybackCopiesAreWholeWhileTheWindowThreadEdits) {
         while (!done) {
             if (const auto copy = m.macros.playbackCopy(0)) {
                 ++copies;
+                copies.notify_all();
                 for (int k = 0; k < copy->eventCount; ++k)
                     if (copy->event(k).kind != Down && copy->event(k).kind != Up)
                         ++torn;
             }
         }
     });
+    // The edits start once the executor is copying, however the threads are scheduled.
+    copies.wait(0);
     for (int round = 0; round < 20; ++round) {
         m.panel.onAdvancedCell(kRecordCell);
         for (std::uint32_t key = 65; key < 65 + 20; ++key) {
