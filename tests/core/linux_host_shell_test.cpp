@@ -149,7 +149,13 @@ TEST_F(LinuxHostShellTest, ProgramIsDetachedAndInheritsNoDescriptor) {
     ::close(leaky);
     ASSERT_NE(program, 0) << "the program did not start";
     EXPECT_NE(with(ran("x-terminal-emulator"), "ppid:"), std::vector<std::string>{std::to_string(::getpid())});
-    EXPECT_EQ(openDescriptors(program), (std::vector<int>{0, 1, 2})) << "descriptor leaked";
+    // `sleep` may hold a locale file open for a moment while it starts; an inherited descriptor stays.
+    const std::vector<int> standard{0, 1, 2};
+    std::vector<int> open = openDescriptors(program);
+    for (const auto limit = std::chrono::steady_clock::now() + 2s;
+         open != standard && std::chrono::steady_clock::now() < limit; open = openDescriptors(program))
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(open, standard) << "descriptor leaked";
     // Nothing is left for the driver to collect.
     int status = 0;
     EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1);
