@@ -137,8 +137,9 @@ TEST_F(SaveFailureFlowTest, EverySaveThatFailsIsToldAndLeavesItsFile) {
                 EXPECT_EQ(readBytes(dir / "config.ini"), configBefore);
                 EXPECT_EQ(readBytes(dir / "Macro_EN.dat"), macrosBefore);
             }
-            if (flow.fullWrite)
+            if (flow.fullWrite) {
                 EXPECT_TRUE(state.settingsWriteFailed) << "the status line must not say configuration done";
+            }
 
             EXPECT_TRUE(clickFlow(flow).empty()) << "the fault is gone";
             EXPECT_FALSE(state.settingsWriteFailed);
