@@ -191,15 +191,14 @@ TEST_F(MacroFileTest, ImportReplacesAndShowsExportWrites) {
 }
 
 TEST_F(MacroFileTest, ImportOfAnOversizedFileSaysUnreadableAndKeepsNothingOfIt) {
-    // A real macro file made huge by padding: refused whole, with the message of an unreadable file.
+    // A real macro file made huge by padding: refused whole as an unreadable file; the macros stay.
     setMacros({makeRecord(u"one", {{65, Down, 1}})});
     ASSERT_TRUE(m.panel.exportMacros(file));
     std::filesystem::resize_file(file, static_cast<std::uintmax_t>(platform::kMaxProfileFileBytes) + 1);
     setMacros({makeRecord(u"other", {})});
-    m.panel.importMacros(file);
-    EXPECT_EQ(messages.messages(), std::vector<std::u16string>{u"找不到配置文件"});
-    EXPECT_EQ(m.macros.macroCount, 0);
-    EXPECT_TRUE(m.view.macroList.rows.empty());
+    EXPECT_EQ(m.panel.importMacros(file).problem, MacroFileProblem::CannotOpen);
+    EXPECT_EQ(m.macros.macroCount, 1);
+    EXPECT_EQ(m.macros.nameOf(0), u"other");
 }
 
 // The factory reset restores the default macros of the language after the profiles and before the full

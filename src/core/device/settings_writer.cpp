@@ -71,8 +71,6 @@ WriteOutcome SettingsWriter::WriteAllSettings() {
 
     if (s.settingsWriteFailed.exchange(!outcome.ok()) != !outcome.ok())
         window_.invalidateMainWindow();
-    if (written_)
-        written_(s.currentProfile);
     return outcome;
 }
 
