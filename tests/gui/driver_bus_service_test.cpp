@@ -171,6 +171,19 @@ TEST_F(DriverBusTest, ApplyFromTheShellReachesTheMouseAndTheWindowAtOnce) {
     EXPECT_EQ(changes.seen, std::vector<int>{3});
 }
 
+TEST_F(DriverBusTest, AnApplyThatCannotSaveFailsWithTheFileNamed) {
+    // A config.ini the user made read-only: the mouse gets the profile, the script hears that it was not kept.
+    const auto config = dir / "config.ini";
+    std::filesystem::permissions(config, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                             std::filesystem::perms::others_read);
+    const auto before = std::filesystem::file_size(config);
+    const CtlOutput r = ctl({"profile", "apply", "3"});
+    EXPECT_EQ(r.status, ctl::kExitFailed);
+    EXPECT_NE(r.err.find(config.string()), std::string::npos) << r.err;
+    EXPECT_EQ(std::filesystem::file_size(config), before);
+    EXPECT_EQ(ProfileStore(ini).currentProfile(config), 1);
+}
+
 TEST_F(DriverBusTest, ReadsPrintWhatTheFilesGiveWithoutTheDriver) {
     for (const std::vector<std::string>& command : {std::vector<std::string>{"profile", "list"},
                                                     {"profile", "list", "--json"},

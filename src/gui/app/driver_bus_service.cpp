@@ -1,5 +1,6 @@
 #include "gui/app/driver_bus_service.h"
 
+#include "core/app/save_failure.h"
 #include "core/settings/profile_check.h"
 #include "core/settings/profile_fields.h"
 #include "core/settings/profile_store.h"
@@ -190,8 +191,13 @@ void DriverBusService::ApplyProfile(int n) {
     state.currentProfile = n;
     dialog_.config().LoadProfile(state.configPath, n, false);
     dialog_.invalidate(RepaintArea::WholeWindow);
-    dialog_.writeAllSettings();
+    const WriteOutcome written = dialog_.writeAllSettings();
     dialog_.updateNow();
+    // The window's status line says so too; the script learns it from its call.
+    if (!written.failedSave.ok())
+        refuse(kDriverBusFailed, QString::fromStdU16String(saveFailureMessage(Language{1}, written.failedSave)).toStdString());
+    else if (!written.reachedMouse)
+        refuse(kDriverBusFailed, QString::fromStdU16String(mouseNotReachedMessage(Language{1})).toStdString());
 }
 
 void DriverBusService::ExportProfile(int n, const QString& file) {
