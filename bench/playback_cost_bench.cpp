@@ -7,11 +7,14 @@
 // each event was handed to it. Figures:
 // - CPU: the process's user + system time over the playback's wall time, in % of one core (the main
 //   thread only waits, so this is the executor's);
-// - timing: each send against its programmed moment (both from the first send): median, p99, maximum,
-//   and the drift (mean of the last 50 deviations minus that of the first 50);
-// - stall: the same macro with the backend holding one send for 20 ms (event 100): the shortest gap
-//   between two sends against the pause programmed between them over the whole run, and the p99 of the
-//   events after the stall against the schedule shifted by it.
+// - timing: each send against the deadline the executor aimed it at (its programmed moment, moved by
+//   the stalls it met): median, p99 and maximum lateness, and how many sends came later than the stall
+//   threshold (each of those moves the rest of the macro by its lateness); then the drift against the
+//   unmoved schedule (mean of the last 50 deviations minus that of the first 50), which is the sum of
+//   those moves: 0 on a machine that never holds the thread up;
+// - stall: the same macro with the backend holding one send for 20 ms (event 100): the gap from the
+//   stalled send to the next one and the shortest gap between two sends over the whole run, both against
+//   the 1 ms pause programmed between them.
 
 #include "core/actions/executor_thread.h"
 #include "platform/api/private_profile.h"
@@ -114,13 +117,26 @@ double percentile(std::vector<double> v, double p) {
     return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
 }
 
-// Deviation in ms of each send from its programmed moment (1 ms steps counted from `from`).
-std::vector<double> deviations(const std::vector<Clock::time_point>& sends, std::size_t from) {
+// Deviation in ms of each send from its unmoved programmed moment (1 ms steps from the first send).
+std::vector<double> deviations(const std::vector<Clock::time_point>& sends) {
     std::vector<double> d;
-    for (std::size_t i = from; i < sends.size(); ++i)
-        d.push_back(std::chrono::duration<double, std::milli>(sends[i] - sends[from]).count() -
-                    static_cast<double>(i - from));
+    for (std::size_t i = 0; i < sends.size(); ++i)
+        d.push_back(std::chrono::duration<double, std::milli>(sends[i] - sends[0]).count() - static_cast<double>(i));
     return d;
+}
+
+// Lateness in ms of each send against its deadline, the schedule moved as the executor moves it: a send
+// later than the stall threshold becomes the origin of the deadlines after it.
+std::vector<double> lateness(const std::vector<Clock::time_point>& sends) {
+    std::vector<double> late;
+    Clock::time_point deadline = sends.front();
+    for (const Clock::time_point sent : sends) {
+        late.push_back(std::chrono::duration<double, std::milli>(sent - deadline).count());
+        if (sent - deadline > zeb::kMacroStallThreshold)
+            deadline = sent;
+        deadline += 1ms;
+    }
+    return late;
 }
 
 double mean(const std::vector<double>& v, std::size_t first, std::size_t count) {
@@ -144,10 +160,16 @@ int main() {
         std::fprintf(stderr, "played %zu events of %d\n", plain.sends.size(), kEvents);
         return 1;
     }
-    const std::vector<double> d = deviations(plain.sends, 0);
+    const std::vector<double> late = lateness(plain.sends);
+    const std::vector<double> d = deviations(plain.sends);
+    const double threshold = std::chrono::duration<double, std::milli>(zeb::kMacroStallThreshold).count();
     std::printf("playback, 500 events, 1 ms pauses: CPU %.1f %% of a core\n", plain.cpuPercent);
-    std::printf("send vs programmed: median %.3f ms, p99 %.3f ms, max %.3f ms, drift %+.3f ms\n", percentile(d, 0.5),
-                percentile(d, 0.99), percentile(d, 1.0), mean(d, d.size() - 50, 50) - mean(d, 0, 50));
+    std::printf("send vs deadline: median %.3f ms, p99 %.3f ms, max %.3f ms; %ld sends later than %.2f ms\n",
+                percentile(late, 0.5), percentile(late, 0.99), percentile(late, 1.0),
+                static_cast<long>(std::count_if(late.begin(), late.end(), [&](double l) { return l > threshold; })),
+                threshold);
+    std::printf("drift against the unmoved schedule over 500 events: %+.3f ms\n",
+                mean(d, d.size() - 50, 50) - mean(d, 0, 50));
 
     const Run stalled = play(kStallAt);
     if (stalled.sends.size() != kEvents) {
@@ -159,9 +181,10 @@ int main() {
         shortest = std::min(shortest, std::chrono::duration<double, std::milli>(stalled.sends[i] -
                                                                                    stalled.sends[i - 1])
                                               .count());
-    const std::vector<double> after = deviations(stalled.sends, kStallAt);
-    std::printf("stall of 20 ms at event %d: shortest gap between sends %.3f ms (pause 1 ms); after the stall "
-                "p99 %.3f ms, drift %+.3f ms against the shifted schedule\n",
-                kStallAt, shortest, percentile(after, 0.99), mean(after, after.size() - 50, 50) - mean(after, 1, 50));
+    const double afterStall =
+        std::chrono::duration<double, std::milli>(stalled.sends[kStallAt + 1] - stalled.sends[kStallAt]).count();
+    std::printf("stall of 20 ms at event %d: gap to the next send %.3f ms, shortest gap between sends %.3f ms "
+                "(pause 1 ms)\n",
+                kStallAt, afterStall, shortest);
     return 0;
 }

@@ -386,10 +386,13 @@ TEST_F(ExecutorTest, AfterAStallEveryEventKeepsItsPauseAfterThePreviousSend) {
         executor2.handlePress(0xF6);
         const std::vector<SynthesizedEvent> events = stalling.events();
         ASSERT_EQ(events.size(), program.size()) << describe(events);
-        for (std::size_t i = 1; i < events.size(); ++i)
-            EXPECT_GE(events[i].at - events[i - 1].at,
-                      std::chrono::milliseconds(program[i - 1].delayAfter) - kMacroStallThreshold)
+        for (std::size_t i = 1; i < events.size(); ++i) {
+            // The event after the stalled send keeps its whole pause; elsewhere only timer jitter below the
+            // threshold may shorten a gap.
+            const auto pause = std::chrono::milliseconds(program[i - 1].delayAfter);
+            EXPECT_GE(events[i].at - events[i - 1].at, i == stallAt + 1 ? pause : pause - kMacroStallThreshold)
                 << "event " << i << " came too soon after the one before";
+        }
     }
 }
 

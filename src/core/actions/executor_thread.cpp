@@ -302,9 +302,10 @@ void ExecutorThread::playMacro(const MacroRecord& macro) {
                     down ? held.pressed(e.key) : held.released(e.key);
                 }
                 const Clock::time_point sent = Clock::now();
-                // Shifted only by the lateness beyond the threshold, so jitter never adds up.
+                // A stall moves the schedule to this send; jitter below the threshold does not, so it
+                // never adds up.
                 if (sent - deadline > kMacroStallThreshold)
-                    deadline = sent - kMacroStallThreshold;
+                    deadline = sent;
             }
             deadline += std::chrono::milliseconds(e.delayAfter);
             if (!pauseUntil(deadline) || state_.stopRequest) {

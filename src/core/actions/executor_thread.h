@@ -66,11 +66,10 @@ inline constexpr ButtonFunctionCode NextProfile = 40;
 inline constexpr std::uint32_t kHoldModePasses = 100000;
 
 // A macro event sent later than this after its deadline was held up (a slow X flush, a busy disk, a
-// preempted thread) rather than merely woken late by the timer: the schedule then moves by the lateness
-// beyond the threshold, so the next event keeps its pause after the late one, less at most the
-// threshold. Lateness up to the threshold is timer jitter, absorbed by the absolute deadlines so that
-// the macro does not drift; by it, and no more, an event may follow the one before sooner than that
-// one's pause.
+// preempted thread) rather than merely woken late by the timer: the schedule then moves by the whole
+// lateness, so the next event keeps its full pause after the late one's send and the macro goes on at its
+// own pace from there. Lateness up to the threshold is timer jitter, absorbed by the absolute deadlines so
+// that the macro does not drift.
 inline constexpr std::chrono::microseconds kMacroStallThreshold{250};
 
 // How a macro event's key is sent: its scan code and whether it carries the extended mark.
