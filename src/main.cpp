@@ -1,18 +1,27 @@
 // The driver's entry point.
 
 #include "core/app/desktop_session.h"
+#include "gui/app/x11_connection.h"
 #include "gui/app/zeb_gmouse_app.h"
 
 #include <QApplication>
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 int main(int argc, char** argv) {
     const zeb::SessionEnvironment session = zeb::currentSessionEnvironment();
-    if (const auto platform = zeb::windowPlatformFor(zeb::detectSession(session), session))
-        ::setenv("QT_QPA_PLATFORM", platform->c_str(), 1);
+    std::optional<zeb::ToolkitVariable> platform;
+    if (const auto name = zeb::windowPlatformFor(zeb::detectSession(session), session))
+        platform.emplace("QT_QPA_PLATFORM", *name, true);
+    std::optional<zeb::ToolkitVariable> socketRepaints;
+    socketRepaints.emplace(zeb::gui::kSocketRepaintsVariable, zeb::gui::kSocketRepaintsValue, false);
     QApplication application(argc, argv);
+    // Read by the toolkit's start; the programs the driver starts get the session's own values.
+    platform.reset();
+    socketRepaints.reset();
+    zeb::gui::widenWindowSystemSendBuffer();
     // Closing the demo's companion window must not end the driver: only the close routine does.
     QApplication::setQuitOnLastWindowClosed(false);
     const zeb::gui::CommandLine options = zeb::gui::parseCommandLine(QApplication::arguments());

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -147,6 +148,40 @@ TEST(UinputFallbackMessage, NamesTheLimitTheReasonAndTheRuleInEachLanguage) {
     EXPECT_NE(chinese.find(u"只能作用于 X 应用程序"), std::u16string::npos);
     EXPECT_NE(chinese.find(u"（权限不够）"), std::u16string::npos); // a localised system error stays readable
     EXPECT_NE(chinese.find(u"sudo cp '/opt/my tools"), std::u16string::npos);
+}
+
+TEST(ToolkitVariable, ProgramsStartedLaterSeeTheSessionsOwnValue) {
+    // Set for the toolkit's start, then the user's value (or its absence) is back.
+    const char* name = "ZEB_TOOLKIT_VARIABLE_TEST";
+    const auto value = [&]() -> std::optional<std::string> {
+        const char* v = std::getenv(name);
+        return v ? std::optional<std::string>(v) : std::nullopt;
+    };
+    struct Case {
+        std::optional<std::string> user;
+        bool overrideUser;
+        std::string whileSet;
+    };
+    const Case cases[] = {
+        {std::nullopt, true, "xcb"},   // unset: set, then removed again
+        {"wayland", true, "xcb"},      // the user's value is replaced for the start and put back
+        {"", true, "xcb"},             // an empty value is a value, and comes back as such
+        {std::nullopt, false, "xcb"},  // a default where the user said nothing
+        {"0", false, "0"},             // the user's choice stands
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.user.value_or("(unset)") + (c.overrideUser ? " overridden" : " kept"));
+        if (c.user)
+            ::setenv(name, c.user->c_str(), 1);
+        else
+            ::unsetenv(name);
+        {
+            const ToolkitVariable variable(name, "xcb", c.overrideUser);
+            EXPECT_EQ(value(), c.whileSet);
+        }
+        EXPECT_EQ(value(), c.user);
+    }
+    ::unsetenv(name);
 }
 
 } // namespace

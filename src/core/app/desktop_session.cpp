@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 
 namespace zeb {
 
@@ -49,6 +50,25 @@ std::optional<std::string> windowPlatformFor(SessionKind session, const SessionE
 SessionEnvironment currentSessionEnvironment() {
     return {variable("XDG_SESSION_TYPE"), variable("WAYLAND_DISPLAY"), variable("DISPLAY"),
             variable("QT_QPA_PLATFORM")};
+}
+
+ToolkitVariable::ToolkitVariable(std::string name, const std::string& value, bool overrideUser)
+    : name_(std::move(name)) {
+    if (const char* current = std::getenv(name_.c_str())) {
+        if (!overrideUser)
+            return;
+        before_ = current;
+    }
+    changed_ = ::setenv(name_.c_str(), value.c_str(), 1) == 0;
+}
+
+ToolkitVariable::~ToolkitVariable() {
+    if (!changed_)
+        return;
+    if (before_)
+        ::setenv(name_.c_str(), before_->c_str(), 1);
+    else
+        ::unsetenv(name_.c_str());
 }
 
 InputBackendChoice chooseInputBackend(SessionKind session, const InputBackendFactory& factory) {

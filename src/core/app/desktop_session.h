@@ -41,6 +41,23 @@ std::optional<std::string> windowPlatformFor(SessionKind session, const SessionE
 // Reads the environment: call it before threads start.
 SessionEnvironment currentSessionEnvironment();
 
+// A variable the driver sets for its own toolkit's start (the window system, how it repaints) and takes
+// back once the toolkit has read it, so that programs the driver starts later (a terminal, a calculator)
+// see the session's own value, or none. With `overrideUser` false a value the user set stays and nothing
+// is changed. Call both ends before threads start.
+class ToolkitVariable {
+public:
+    ToolkitVariable(std::string name, const std::string& value, bool overrideUser);
+    ~ToolkitVariable();
+    ToolkitVariable(const ToolkitVariable&) = delete;
+    ToolkitVariable& operator=(const ToolkitVariable&) = delete;
+
+private:
+    std::string name_;
+    bool changed_ = false;
+    std::optional<std::string> before_;
+};
+
 enum class InputBackend : std::uint8_t { XTest, Uinput };
 
 // Makes the backends; the application passes the real ones, tests their doubles.

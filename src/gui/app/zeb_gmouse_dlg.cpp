@@ -351,14 +351,18 @@ void CZEB_GMouseDlg::invalidateMainWindow() {
 
 void CZEB_GMouseDlg::invalidatePromptBlink() {
     // Any thread. Only the status line and the prompted button's zone change, so only they are repainted;
-    // a hidden or minimised window paints nothing (the next show paints it whole).
+    // a hidden or minimised window paints nothing (the next show paints it whole). The repaint is done at
+    // once rather than through update(), whose update timer would wake the window thread a second time
+    // per blink.
     QMetaObject::invokeMethod(
         this,
         [this] {
             if (!isVisible() || isMinimized())
                 return;
+            QRegion area;
             for (const LayoutRect& r : promptBlinkArea(layout_, state_.currentPage, state_.promptButton))
-                update(toQRect(r));
+                area += toQRect(r);
+            repaint(area);
         },
         Qt::QueuedConnection);
 }
