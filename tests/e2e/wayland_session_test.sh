@@ -35,7 +35,8 @@ weston --backend=headless-backend.so --socket=zeb-wayland --xwayland --no-config
 pids+=($!)
 x_display=
 for _ in $(seq 100); do
-    x_display=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$work/weston.log" 2>/dev/null | head -n 1)
+    # The log may not exist yet: that is "not yet", not a failure of the script.
+    x_display=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$work/weston.log" 2>/dev/null | head -n 1 || true)
     [ -n "$x_display" ] && [ -S "$XDG_RUNTIME_DIR/zeb-wayland" ] && break
     sleep 0.1
 done
