@@ -1,5 +1,5 @@
 // Layout cells anywhere in the 32-bit range, as a hand-edited or hostile layout file gives them, turned
-// into Qt rectangles and drawn: no int overflow (run under UndefinedBehaviorSanitizer in CI), nothing
+// into Qt rectangles and drawn: no int overflow (run under AddressSanitizer and UndefinedBehaviorSanitizer in CI), nothing
 // drawn outside the picture, and ordinary cells unchanged.
 
 #include "gui/qt_geometry.h"

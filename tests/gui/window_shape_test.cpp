@@ -1,6 +1,7 @@
 // Mask pictures to regions and the three window shapes, checked on the regions and masks Qt keeps (the
 // offscreen platform does not cut windows; tests/x11 shows the cut on a real X server).
 
+#include "gui/skin/skin_image.h"
 #include "gui/skin/window_shape.h"
 #include "support/naive_mask_region.h"
 #include "support/temp_dir.h"
@@ -9,6 +10,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <random>
 
 namespace zeb::gui {
@@ -120,6 +122,37 @@ TEST_F(ShapeTest, MainWindowWithoutMaskFallsBackToARectangle) {
     shape = ShapeMainWindow(window, images, layout);
     EXPECT_EQ(shape.size, QSize(320, 240));
     EXPECT_EQ(window.mask(), QRegion(0, 0, 320, 240));
+}
+
+TEST_F(ShapeTest, AMaskThatIsCutOffOrTooLargeFallsBackToTheRectangle) {
+    // Decoded as far as it goes, the cut mask would be grey (light) below the cut, and most of the window
+    // would be cut away without a word; a mask beyond the screen would make a window beyond the screen.
+    save(plateMask(QSize(200, 150)), "whole_mask.jpg");
+    const std::string whole = test::readBytes(dir / "whole_mask.jpg");
+    const QSize beyond = maxSkinPictureSize() + QSize(1, 0);
+    save(solid(QSize(320, 240), qRgb(20, 20, 20)), "main_normal.jpg");
+    struct Case {
+        const char* name;
+        std::function<void()> writeMask;
+    };
+    const Case cases[] = {
+        {"cut in the middle", [&] { test::writeBytes(dir / "main_mask.jpg", whole.substr(0, whole.size() / 2)); }},
+        {"cut before its end marker", [&] { test::writeBytes(dir / "main_mask.jpg", whole.substr(0, whole.size() - 2)); }},
+        {"larger than the screen", [&] { save(solid(beyond, qRgb(0, 0, 0)), "main_mask.jpg"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.writeMask();
+        const MainWindowShape shape = ShapeMainWindow(window, images, layout);
+        EXPECT_FALSE(shape.fromMask);
+        EXPECT_EQ(shape.size, QSize(320, 240));
+        EXPECT_EQ(window.size(), QSize(320, 240));
+        EXPECT_EQ(shape.windowRegion, QRegion(0, 0, 320, 240));
+        EXPECT_EQ(window.mask(), QRegion(0, 0, 320, 240));
+    }
+    // The whole mask shapes the window again.
+    test::writeBytes(dir / "main_mask.jpg", whole);
+    EXPECT_TRUE(ShapeMainWindow(window, images, layout).fromMask);
 }
 
 TEST_F(ShapeTest, WarningDialogTakesTheMaskSizeAtTheOrigin) {
