@@ -1,6 +1,6 @@
 // Layout cells anywhere in the 32-bit range, as a hand-edited or hostile layout file gives them, turned
-// into Qt rectangles and drawn: no int overflow (run under AddressSanitizer and UndefinedBehaviorSanitizer in CI), nothing
-// drawn outside the picture, and ordinary cells unchanged.
+// into Qt rectangles and drawn: no int overflow (CI runs these under AddressSanitizer and
+// UndefinedBehaviorSanitizer), nothing drawn outside the picture, and ordinary cells unchanged.
 
 #include "gui/qt_geometry.h"
 #include "gui/skin/skin_image.h"
