@@ -12,6 +12,9 @@
 //   threshold (each of those moves the rest of the macro by its lateness); then the drift against the
 //   unmoved schedule (mean of the last 50 deviations minus that of the first 50), which is the sum of
 //   those moves: 0 on a machine that never holds the thread up;
+// - the machine's floor: a thread raised the same way that only sleeps to 500 absolute deadlines 1 ms
+//   apart (clock_nanosleep), with its median, p99 and maximum lateness. The executor cannot keep time
+//   better than that; on a virtual machine whose host holds the virtual CPU now and then, both show it;
 // - stall: the same macro with the backend holding one send for 20 ms (event 100): the gap from the
 //   stalled send to the next one and the shortest gap between two sends over the whole run, both against
 //   the 1 ms pause programmed between them.
@@ -23,8 +26,10 @@
 #include "platform/linux/linux_thread_priority.h"
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <thread>
 #include <vector>
@@ -139,6 +144,31 @@ std::vector<double> lateness(const std::vector<Clock::time_point>& sends) {
     return late;
 }
 
+// Lateness in ms of a raised thread that does nothing but sleep to 1 ms deadlines.
+std::vector<double> sleepFloor() {
+    std::vector<double> late;
+    std::thread([&] {
+        zeb::platform::LinuxThreadPriority priority;
+        priority.raiseCurrentThread();
+        timespec deadline{};
+        clock_gettime(CLOCK_MONOTONIC, &deadline);
+        for (int i = 0; i < kEvents; ++i) {
+            deadline.tv_nsec += 1000000;
+            if (deadline.tv_nsec >= 1000000000) {
+                deadline.tv_nsec -= 1000000000;
+                ++deadline.tv_sec;
+            }
+            while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+            }
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            late.push_back(static_cast<double>(now.tv_sec - deadline.tv_sec) * 1e3 +
+                           static_cast<double>(now.tv_nsec - deadline.tv_nsec) / 1e6);
+        }
+    }).join();
+    return late;
+}
+
 double mean(const std::vector<double>& v, std::size_t first, std::size_t count) {
     double sum = 0;
     for (std::size_t i = first; i < first + count; ++i)
@@ -170,6 +200,11 @@ int main() {
                 threshold);
     std::printf("drift against the unmoved schedule over 500 events: %+.3f ms\n",
                 mean(d, d.size() - 50, 50) - mean(d, 0, 50));
+
+    const std::vector<double> floor = sleepFloor();
+    std::printf("floor, a raised thread that only sleeps to the same deadlines: median %.3f ms, p99 %.3f ms, "
+                "max %.3f ms\n",
+                percentile(floor, 0.5), percentile(floor, 0.99), percentile(floor, 1.0));
 
     const Run stalled = play(kStallAt);
     if (stalled.sends.size() != kEvents) {
