@@ -163,8 +163,8 @@ TEST_F(UserFlowTest, MacroImportOfADamagedFileThenApplyKeepsTheUserMacroFile) {
     EXPECT_EQ(readBytes(userFile), saved) << "Apply saves the user's own macros again";
 }
 
-// Each action that replaces the macros or shows another macro ends a running recording the way Stop does:
-// the keys typed so far stay in the macro they were recorded for, and later keys reach no macro.
+// Each action that replaces, saves or shows other macros ends a running recording the way Stop does: the
+// keys typed so far stay in the macro they were recorded for, and later keys reach no macro.
 TEST_F(UserFlowTest, ARecordingEndsBeforeTheMacrosAreReplacedOrAnotherMacroIsShown) {
     const MacroRecord burst = makeRecord(u"burst", {{67, Down, 40}, {67, Up, 30}});
     const MacroRecord hold = makeRecord(u"hold", {{68, Down, 30}});
@@ -204,6 +204,7 @@ TEST_F(UserFlowTest, ARecordingEndsBeforeTheMacrosAreReplacedOrAnotherMacroIsSho
         {"language switch", [&] { click(mainCell(17)); }, Keeps::RecordedMacro},
         {"profile import dialog", [&] { click(mainCell(14)); }, Keeps::RecordedMacro},
         {"factory reset", [&] { click(mainCell(16)); }, Keeps::FactorySet},
+        {"macro apply", [&] { click(advancedCell(kApplyCell)); }, Keeps::RecordedMacro},
     };
     for (const Case& c : cases) {
         userMacros({burst, hold}, 0);
@@ -242,6 +243,10 @@ TEST_F(UserFlowTest, ARecordingEndsBeforeTheMacrosAreReplacedOrAnotherMacroIsSho
             EXPECT_EQ(recordsInMemory(), recordsIn(defaultMacroPathFor(state.skinsDir, 1))) << c.name;
             EXPECT_EQ(recordsIn(userFile), recordsInMemory()) << c.name << ": saved by the reset itself";
             break;
+        }
+        if (c.name == "macro apply") {
+            // Saved as the recording left it, not as the empty macro a recording starts from.
+            EXPECT_EQ(recordsIn(userFile), afterAction) << c.name;
         }
         // Apply saves what the user sees, nothing of the later keys.
         click(advancedCell(kApplyCell));

@@ -156,6 +156,8 @@ void MacroPanel::deleteMacro() {
 }
 
 void MacroPanel::apply() {
+    // A running recording ends first: until then its macro holds no events, and Apply would save it so.
+    endRecording();
     std::int32_t n = wtoi(view_.repeatText);
     if (n < 1) {
         n = 1;
