@@ -3,6 +3,7 @@
 // that button arms the link, and a later press performs the button's function on the desktop. Also the
 // clicks of the main window through Qt's test input, and a second start bringing the window back.
 
+#include "core/macros/macro_file.h"
 #include "core/ui/paint_steps.h"
 #include "gui/app/single_instance.h"
 #include "gui/app/virtual_mouse_window.h"
@@ -10,6 +11,7 @@
 #include "gui/ui/warning_dialog.h"
 #include "platform/api/virtual_keys.h"
 #include "support/driver_fixture.h"
+#include "support/macro_fixture.h"
 #include "support/when_shown.h"
 
 #include <QApplication>
@@ -85,6 +87,51 @@ TEST_F(DriverEndToEndTest, ProfileReachesTheMouseThePromptArmsAndAPressCopies) {
     for (std::size_t i = 0; i < copy.size(); ++i)
         EXPECT_TRUE(events[i].sameAs(copy[i])) << "event " << i << ": key " << int(events[i].stroke.virtualKey)
                                                << " scan " << events[i].stroke.scanCode << " down " << events[i].down;
+}
+
+TEST_F(DriverEndToEndTest, AnExitWhileAMacroPlaysEndsItAndNothingActsAfterTheMouseIsToldGoodbye) {
+    // Button 6 plays a macro that holds A and B through a minute's pause.
+    setLanguage(1);
+    {
+        MacroSet set;
+        set.slots[0] = makeRecord(u"long", {{'A', Down, 10}, {'B', Down, 60000}, {'B', Up, 10}, {'A', Up, 0}});
+        set.macroCount = 1;
+        RecordingMessageSink quiet;
+        MacroFiles files(ini, quiet, set);
+        ASSERT_TRUE(files.writeMacroFile(dir / "Macro_EN.dat"));
+    }
+    ini.writeString(u"Config1", u"K6", u"41", dir / "config.ini");
+    ASSERT_TRUE(startWithMouse());
+    mouse.press(6); // the confirmation arms host actions
+    mouse.release(6);
+    ASSERT_TRUE(waitFor([&] { return state.armed.load(); }));
+    mouse.press(6);
+    mouse.release(6);
+    ASSERT_TRUE(input.waitForEvents(2, 2s)); // A and B are down; the pause has begun
+
+    dialog->closeDriver();
+    // The macro ended at once, and its keys are up (the Alt releases of the close routine follow).
+    const auto events = input.events();
+    ASSERT_GE(events.size(), 4u);
+    const auto released = [&](std::uint8_t key) {
+        const auto up = platform::SynthesizedEvent::keyEvent(macroKeyStroke(key), false);
+        return events[2].sameAs(up) || events[3].sameAs(up);
+    };
+    EXPECT_TRUE(released('A'));
+    EXPECT_TRUE(released('B'));
+    for (std::size_t i = 4; i < events.size(); ++i)
+        EXPECT_EQ(events[i].stroke.virtualKey, platform::vk::Menu) << "event " << i;
+    ASSERT_FALSE(reports().empty());
+    EXPECT_EQ(reports().back(), (Bytes{7, 0x20, 0, 0, 0, 0, 0, 0}));
+
+    // Presses after the goodbye reach nothing: no macro, no report.
+    const std::size_t eventsAtEnd = input.events().size();
+    const std::size_t reportsAtEnd = reports().size();
+    mouse.press(6);
+    mouse.release(6);
+    QTest::qWait(200);
+    EXPECT_EQ(input.events().size(), eventsAtEnd);
+    EXPECT_EQ(reports().size(), reportsAtEnd);
 }
 
 TEST_F(DriverEndToEndTest, ASecondStartBringsTheHiddenWindowBack) {

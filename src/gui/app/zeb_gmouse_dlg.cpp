@@ -91,6 +91,12 @@ CZEB_GMouseDlg::~CZEB_GMouseDlg() {
     if (services_.powerWatcher)
         services_.powerWatcher->stop();
     closeFunctionPopup();
+    stopDeviceThreads();
+}
+
+void CZEB_GMouseDlg::stopDeviceThreads() {
+    // The reader first, so that no press reaches a stopped executor. Each stop joins its thread and does
+    // nothing the second time.
     reader_.stop();
     executor_.stop();
 }
@@ -211,6 +217,9 @@ void CZEB_GMouseDlg::keyCaptureFailed() {
 void CZEB_GMouseDlg::closeDriver() {
     if (closing_)
         return; // already ending: the mouse has been told once
+    // From here on nothing of the driver acts: a playing macro ends with its keys released and the
+    // mouse's presses are no longer taken, before the host and the mouse are told.
+    stopDeviceThreads();
     for (int i = 0; i < kAltReleases; ++i)
         services_.input.key({platform::vk::Menu, 0, false}, false);
     tray_.RemoveTrayIcon();
@@ -224,6 +233,7 @@ void CZEB_GMouseDlg::endProgram() {
     if (closing_)
         return;
     closing_ = true;
+    stopDeviceThreads();
     closeFunctionPopup();
     destroyMacroControls();
     hide();

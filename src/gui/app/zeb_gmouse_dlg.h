@@ -195,6 +195,8 @@ private:
     void openSystemMenu(QPoint screenPos);
     // Ends the program: hides the window and quits the event loop once it runs.
     void endProgram();
+    // Ends the reader and executor threads (a playing macro releases its keys). Window thread.
+    void stopDeviceThreads();
     bool onNoCell(Point point) const;
 
     AppState& state_;
