@@ -1,5 +1,6 @@
 #include "ctl/file_backend.h"
 
+#include "core/app/save_failure.h"
 #include "core/app/sinks.h"
 #include "core/device/device_link.h"
 #include "core/device/settings_writer.h"
@@ -105,8 +106,8 @@ Error FileBackend::setProfileValues(std::int32_t n, const FieldChanges& changes)
         return problem;
     if (auto problem = prepareWrite())
         return problem;
-    if (!store.save(writable(kConfigFileName), n, values))
-        return "cannot write " + text(writable(kConfigFileName));
+    if (const SaveResult saved = store.save(writable(kConfigFileName), n, values); !saved.ok())
+        return cannotWriteText(saved);
     return std::nullopt;
 }
 
@@ -125,8 +126,8 @@ Error FileBackend::applyProfile(std::int32_t n) {
     // The profile saved back unchanged first: a config.ini that cannot be written stops the apply before
     // the mouse gets a profile the file would not record.
     ProfileStore store(ini_);
-    if (!store.save(state.configPath, n, store.load(state.configPath, n)))
-        return "cannot write " + text(state.configPath);
+    if (const SaveResult saved = store.save(state.configPath, n, store.load(state.configPath, n)); !saved.ok())
+        return cannotWriteText(saved);
 
     ConfigIni config(ini_, state);
     state.language = config.ReadLanguage(state.configPath);
@@ -134,15 +135,20 @@ Error FileBackend::applyProfile(std::int32_t n) {
     config.LoadProfile(state.configPath, n, false);
     NoWindow window;
     LeaveDesktopAlone desktop;
-    SettingsWriter(state, config, link, desktop, window, window).WriteAllSettings();
+    // A profile that did not reach the mouse or config.ini whole is a failed apply, not a quiet one.
+    const WriteOutcome outcome = SettingsWriter(state, config, link, desktop, window, window).WriteAllSettings();
+    if (!outcome.failedSave.ok())
+        return cannotWriteText(outcome.failedSave);
+    if (!outcome.reachedMouse)
+        return "the mouse did not take the whole profile: check that it is plugged in, then apply again";
     return std::nullopt;
 }
 
 Error FileBackend::exportProfile(std::int32_t n, const std::filesystem::path& file) {
     ProfileStore store(ini_);
     const ProfileValues values = store.load(readable(kConfigFileName), n);
-    if (!store.save(file, kExchangeProfileSection, values))
-        return "cannot write " + text(file);
+    if (const SaveResult saved = store.save(file, kExchangeProfileSection, values); !saved.ok())
+        return cannotWriteText(saved);
     return std::nullopt;
 }
 
@@ -153,8 +159,8 @@ Error FileBackend::importProfile(const std::filesystem::path& file, std::int32_t
         return platform::encodeUtf8(*problem);
     if (auto problem = prepareWrite())
         return problem;
-    if (!store.save(writable(kConfigFileName), n, values))
-        return "cannot write " + text(writable(kConfigFileName));
+    if (const SaveResult saved = store.save(writable(kConfigFileName), n, values); !saved.ok())
+        return cannotWriteText(saved);
     return std::nullopt;
 }
 
@@ -176,8 +182,8 @@ Error FileBackend::exportMacros(const std::filesystem::path& file) {
     if (auto problem = readMacros(readable(macroFileName()), macros))
         return problem;
     NoWindow silent;
-    if (!MacroFiles(ini_, silent, macros).writeMacroFile(file))
-        return "cannot write " + text(file);
+    if (std::error_code why; !MacroFiles(ini_, silent, macros).writeMacroFile(file, &why))
+        return cannotWriteText({file, why});
     return std::nullopt;
 }
 
@@ -192,8 +198,8 @@ Error FileBackend::importMacros(const std::filesystem::path& file) {
     MacroSet macros;
     MacroFiles(ini_, silent, macros).useMacros(read);
     const std::filesystem::path target = writable(macroFileName());
-    if (!MacroFiles(ini_, silent, macros).writeMacroFile(target))
-        return "cannot write " + text(target);
+    if (std::error_code why; !MacroFiles(ini_, silent, macros).writeMacroFile(target, &why))
+        return cannotWriteText({target, why});
     return std::nullopt;
 }
 

@@ -135,7 +135,7 @@ TEST_P(CtlBadArgumentTest, SaysWhatAndWhyAndWritesNothing) {
     // A sound export whose button 2 plays a macro this set does not have.
     ProfileValues withMacro9 = ProfileStore(ini).load(dir / "config.ini", 1);
     withMacro9.buttonFunction[2] = 49;
-    ASSERT_TRUE(ProfileStore(ini).save(dir / "macro9.ini", kExchangeProfileSection, withMacro9));
+    ASSERT_TRUE(ProfileStore(ini).save(dir / "macro9.ini", kExchangeProfileSection, withMacro9).ok());
     // A macro file whose only macro was cut short.
     writeBytes(dir / "short.dat", "[Macros]\r\nmacroNum=1\r\n0=065000\r\n");
     const std::string before = files();
@@ -239,6 +239,16 @@ TEST_F(CtlTest, ApplyWithoutAMouseFailsAndWritesNothing) {
     EXPECT_EQ(files(), before);
 }
 
+TEST_F(CtlTest, AnApplyTheMouseDoesNotTakeWholeFailsAndConfig6KeepsWhatTheMouseHad) {
+    const ProfileValues applied = profile(6);
+    mouse.unplugAfterFeatureReports(3); // pulled out in the middle of the profile
+    const CtlRun r = run({"profile", "apply", "3"});
+    EXPECT_EQ(r.status, kExitFailed);
+    EXPECT_EQ(r.err, "zeb-gmouse-ctl: profile 3: the mouse did not take the whole profile: check that it is "
+                     "plugged in, then apply again\n");
+    EXPECT_EQ(profile(6), applied);
+}
+
 TEST_F(CtlTest, ExportThenImportCarriesAProfileToAnotherNumber) {
     ASSERT_EQ(run({"profile", "export", "4", "four.ini"}).status, kExitDone);
     // The exchange file holds section Config7 with the 22 keys, as the window's export writes it.
@@ -281,13 +291,15 @@ TEST_F(CtlTest, MacroExportThenImportReplacesTheUserMacros) {
     EXPECT_NE(run({"macro", "list"}).out.find("macro5  Switch Window"), std::string::npos);
 }
 
-TEST_F(CtlTest, AFailedSaveIsReportedWithTheFile) {
+TEST_F(CtlTest, AFailedSaveIsReportedWithTheFileAndWhy) {
     const CtlRun r = run({"profile", "export", "2", "no-such-folder/p.ini"});
     EXPECT_EQ(r.status, kExitFailed);
-    EXPECT_EQ(r.err, "zeb-gmouse-ctl: profile 2: cannot write " + (dir / "no-such-folder/p.ini").string() + "\n");
+    EXPECT_EQ(r.err, "zeb-gmouse-ctl: profile 2: cannot write " + (dir / "no-such-folder/p.ini").string() +
+                         ": its folder does not exist\n");
     const CtlRun m = run({"macro", "export", "no-such-folder/m.dat"});
     EXPECT_EQ(m.status, kExitFailed);
-    EXPECT_EQ(m.err, "zeb-gmouse-ctl: macro export: cannot write " + (dir / "no-such-folder/m.dat").string() + "\n");
+    EXPECT_EQ(m.err, "zeb-gmouse-ctl: macro export: cannot write " + (dir / "no-such-folder/m.dat").string() +
+                         ": its folder does not exist\n");
 }
 
 TEST_F(CtlTest, AnInstalledCopyReadsTheInstalledFilesAndSeedsTheUserFolderOnTheFirstWrite) {

@@ -31,6 +31,16 @@ constexpr std::array<Reason, 9> kReasons{{
 
 } // namespace
 
+std::string cannotWriteText(const SaveResult& failure) {
+    std::string text = "cannot write " + failure.file.string();
+    if (!failure.error)
+        return text;
+    for (const Reason& r : kReasons)
+        if (failure.error.value() == r.error && failure.error.category() == std::generic_category())
+            return text + ": " + std::string(r.english.begin(), r.english.end()); // ASCII
+    return text + ": " + failure.error.message();
+}
+
 std::u16string saveFailureReason(Language language, const std::error_code& error) {
     for (const Reason& r : kReasons)
         if (error.value() == r.error && error.category() == std::generic_category())

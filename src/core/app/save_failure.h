@@ -35,6 +35,9 @@ std::u16string saveFailureMessage(Language language, const SaveResult& failure);
 // system describes it.
 std::u16string saveFailureReason(Language language, const std::error_code& error);
 
+// For scripts and logs, in English: "cannot write <file>", and ": <reason>" when the reason is known.
+std::string cannotWriteText(const SaveResult& failure);
+
 // The full settings write could not give the mouse every report.
 std::u16string mouseNotReachedMessage(Language language);
 

@@ -14,11 +14,10 @@ ProfileValues ProfileStore::load(const std::filesystem::path& file, std::int32_t
     return scratch.settings.values();
 }
 
-bool ProfileStore::save(const std::filesystem::path& file, std::int32_t n, const ProfileValues& values) {
+SaveResult ProfileStore::save(const std::filesystem::path& file, std::int32_t n, const ProfileValues& values) {
     AppState scratch;
     scratch.settings.assign(values);
-    ConfigIni(ini_, scratch).SaveProfile(file, n);
-    return profileFields(load(file, n)) == profileFields(values);
+    return ConfigIni(ini_, scratch).SaveProfile(file, n);
 }
 
 std::int32_t ProfileStore::currentProfile(const std::filesystem::path& configFile) const {

@@ -5,6 +5,7 @@
 // one the window shows, and zeb-gmouse-ctl works on the files while no driver runs. Same keys, order and
 // number conversions as the window's loads and saves. Any thread; each call opens and closes the file.
 
+#include "core/app/save_failure.h"
 #include "core/settings/profile_settings.h"
 
 #include <cstdint>
@@ -27,9 +28,9 @@ public:
 
     // Section "Config"n of `file`; missing keys read as 0, as the window's load reads them.
     ProfileValues load(const std::filesystem::path& file, std::int32_t n) const;
-    // Writes the 22 keys of "Config"n in one replacement of the file. False when the file does not hold
-    // them afterwards (a folder or file that cannot be written).
-    bool save(const std::filesystem::path& file, std::int32_t n, const ProfileValues& values);
+    // Writes the 22 keys of "Config"n in one replacement of the file; a failure leaves the file as it was
+    // and says why.
+    SaveResult save(const std::filesystem::path& file, std::int32_t n, const ProfileValues& values);
 
     std::int32_t currentProfile(const std::filesystem::path& configFile) const;
     std::uint8_t language(const std::filesystem::path& configFile) const;

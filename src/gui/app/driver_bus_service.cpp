@@ -134,8 +134,8 @@ bool DriverBusService::checkFile(const QString& file, std::filesystem::path& pat
 
 bool DriverBusService::store(int n, const ProfileValues& values) {
     AppState& state = dialog_.appState();
-    if (!ProfileStore(ini_).save(state.configPath, n, values))
-        return refuse(kDriverBusFailed, "cannot write " + state.configPath.string());
+    if (const SaveResult saved = ProfileStore(ini_).save(state.configPath, n, values); !saved.ok())
+        return refuse(kDriverBusFailed, cannotWriteText(saved));
     if (n == state.currentProfile) {
         state.settings.assign(values);
         dialog_.invalidate(RepaintArea::WholeWindow);
@@ -205,8 +205,10 @@ void DriverBusService::ExportProfile(int n, const QString& file) {
     if (!checkProfile(n) || !checkFile(file, path))
         return;
     ProfileStore profiles(ini_);
-    if (!profiles.save(path, kExchangeProfileSection, profiles.load(dialog_.appState().configPath, n)))
-        refuse(kDriverBusFailed, "cannot write " + path.string());
+    if (const SaveResult saved =
+            profiles.save(path, kExchangeProfileSection, profiles.load(dialog_.appState().configPath, n));
+        !saved.ok())
+        refuse(kDriverBusFailed, cannotWriteText(saved));
 }
 
 void DriverBusService::ImportProfile(const QString& file, int n) {
@@ -243,8 +245,8 @@ void DriverBusService::ExportMacros(const QString& file) {
     std::filesystem::path path;
     if (!checkFile(file, path))
         return;
-    if (!dialog_.macros().files.writeMacroFile(path))
-        refuse(kDriverBusFailed, "cannot write " + path.string());
+    if (std::error_code why; !dialog_.macros().files.writeMacroFile(path, &why))
+        refuse(kDriverBusFailed, cannotWriteText({path, why}));
 }
 
 void DriverBusService::ImportMacros(const QString& file) {
@@ -265,8 +267,8 @@ void DriverBusService::ImportMacros(const QString& file) {
     }
     dialog_.updateNow();
     // Saved at once, so the driver and the user macro file stay one.
-    if (!macros.files.writeMacroFile(macros.files.userMacroPath()))
-        refuse(kDriverBusFailed, "cannot write " + macros.files.userMacroPath().string());
+    if (std::error_code why; !macros.files.writeMacroFile(macros.files.userMacroPath(), &why))
+        refuse(kDriverBusFailed, cannotWriteText({macros.files.userMacroPath(), why}));
 }
 
 // --- Window ---
