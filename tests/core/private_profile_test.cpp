@@ -13,7 +13,9 @@
 #include <fstream>
 #include <optional>
 #include <sys/file.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -252,6 +254,59 @@ TEST_F(PrivateProfileTest, RewriteKeepsOwnerAndGroup) {
     EXPECT_EQ(st.st_uid, kNobody);
     EXPECT_EQ(st.st_gid, kNoGroup);
     EXPECT_EQ(readBytes(file), "[S]\r\nk=2\r\n");
+}
+
+// A shared file of another user, writable by this one (0666): a replacement could not be handed back to
+// its owner, so the file is rewritten in place. It keeps its inode and owner, and a write that does not
+// fit changes nothing.
+TEST_F(PrivateProfileTest, ASharedFileOfAnotherUserIsRewrittenInPlaceWholeOrNotAtAll) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can make a file of another user";
+    constexpr uid_t kNobody = 65534;
+    constexpr gid_t kNoGroup = 65534;
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+    const std::string before = "[S]\r\nk=1\r\n";
+    writeBytes(file, before);
+    ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+    struct stat original {};
+    ASSERT_EQ(::stat(file.c_str(), &original), 0);
+
+    // Writes `value` as user nobody in a child process, under a file size limit when `limit` is not 0;
+    // the child's exit status is 0 or the errno of the failed write.
+    const auto writeAsNobody = [&](const std::u16string& value, rlim_t limit) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(kNoGroup) != 0 || ::setuid(kNobody) != 0)
+                ::_exit(100);
+            std::optional<test::FileSizeLimit> size;
+            if (limit != 0)
+                size.emplace(limit);
+            std::error_code why;
+            const bool written = PrivateProfile().writeString(u"S", u"k", value, file, &why);
+            ::_exit(written ? 0 : why.value() != 0 ? why.value() : 101);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    const auto stillTheSameFile = [&] {
+        struct stat now {};
+        ASSERT_EQ(::stat(file.c_str(), &now), 0);
+        EXPECT_EQ(now.st_ino, original.st_ino);
+        EXPECT_EQ(now.st_uid, 0u);
+        EXPECT_EQ(now.st_gid, 0u);
+        EXPECT_EQ(now.st_mode & 07777, 0666u);
+        EXPECT_EQ(entriesIn(dir.path()), 1) << "a temporary file was left";
+    };
+
+    // A longer content than the limit allows: refused before the old content is touched.
+    EXPECT_EQ(writeAsNobody(std::u16string(40, u'x'), before.size() + 4), EFBIG);
+    EXPECT_EQ(readBytes(file), before);
+    stillTheSameFile();
+
+    EXPECT_EQ(writeAsNobody(u"2", 0), 0);
+    EXPECT_EQ(readBytes(file), "[S]\r\nk=2\r\n");
+    stillTheSameFile();
 }
 
 TEST(TemporaryFileNameTest, OnlyTheExactPatternOfTheFileMatches) {

@@ -79,11 +79,22 @@ int writeAll(int fd, std::string_view data) {
 }
 
 // Rewrites the file itself, keeping its inode and so its owner, group and links: only for a file this
-// user may write but cannot hand back to its owner after a replacement. Not atomic.
+// user may write but cannot hand back to its owner after a replacement. Not atomic against a crash, but
+// the room for the whole new content is taken first, so a full disk (or the file size limit) refuses the
+// write before a byte of the old content is overwritten.
 int rewriteInPlace(const fs::path& target, std::string_view data) {
     Fd fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     if (fd.get() < 0)
         return errno;
+    if (!data.empty()) {
+        int reserved = 0;
+        do
+            reserved = ::fallocate(fd.get(), 0, 0, static_cast<off_t>(data.size()));
+        while (reserved != 0 && errno == EINTR);
+        // A file system that cannot reserve room is written without it.
+        if (reserved != 0 && errno != EOPNOTSUPP && errno != ENOSYS)
+            return errno;
+    }
     if (const int error = writeAll(fd.get(), data))
         return error;
     if (::ftruncate(fd.get(), static_cast<off_t>(data.size())) != 0 || ::fsync(fd.get()) != 0)
@@ -107,8 +118,6 @@ int replaceFile(const fs::path& target, std::string_view data, const struct stat
         ::unlink(tmpl.c_str());
         return error;
     };
-    if (const int error = writeAll(fd.get(), data))
-        return discard(error);
     mode_t mode = 0;
     if (existing) {
         mode = existing->st_mode;
@@ -124,6 +133,8 @@ int replaceFile(const fs::path& target, std::string_view data, const struct stat
         ::umask(mask);
         mode = 0666 & ~mask;
     }
+    if (const int error = writeAll(fd.get(), data))
+        return discard(error);
     if (::fchmod(fd.get(), mode & 07777) != 0 || ::fsync(fd.get()) != 0)
         return discard(errno);
     if (!fd.close() || ::rename(tmpl.c_str(), target.c_str()) != 0)
