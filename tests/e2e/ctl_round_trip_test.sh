@@ -9,25 +9,9 @@
 set -euo pipefail
 bin=$(cd "$1" && pwd)
 sample=$2
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-cp "$bin/ZEB_GMouse" "$bin/zeb-gmouse-ctl" "$work/"
-cp "$sample" "$work/config.ini"
-cp "$bin"/Macro_*.dat "$work/"
-ln -s "$bin/skins" "$work/skins"
-export XDG_RUNTIME_DIR="$work/run"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+source "$(dirname "$0")/e2e_common.sh"
+copy_program "$bin" "$sample"
+cp "$bin/zeb-gmouse-ctl" "$work/"
 ctl() { "$work/zeb-gmouse-ctl" "$@"; }
 # The output of a command, whole (grep -q on a pipe would end it early and fail the pipe).
 out() { "$work/zeb-gmouse-ctl" "$@" 2>&1 || true; }
@@ -51,7 +35,7 @@ driver=$!
 for _ in $(seq 100); do grep -qx 'driver: running' <<<"$(out status)" && break; sleep 0.1; done
 grep -qx 'driver: running' <<<"$(out status)" || fail "the driver did not take its name on the bus; its errors: $(cat "$work/driver.err"); windows: $(xdotool search --onlyvisible --name . getwindowname %@ 2>&1 | tr "\n" " ")"
 grep -qx 'profile: 1' <<<"$(out status)" || fail "status: $(ctl status)"
-for _ in $(seq 50); do grep -q '^07 12 ' "$work/reports.log" 2>/dev/null && break; sleep 0.1; done
+wait_for_profile_sent || fail "the profile did not reach the mouse"
 
 lines_before=$(wc -l <"$work/reports.log")
 ctl profile apply 3 || fail "profile apply 3 ended with status $?"

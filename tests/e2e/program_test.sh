@@ -9,36 +9,8 @@
 # usage: program_test.sh BUILD_BIN_FOLDER
 set -euo pipefail
 bin=$1
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-cp "$bin/ZEB_GMouse" "$bin/config.ini" "$bin"/Macro_*.dat "$work/"
-ln -s "$bin/skins" "$work/skins"
-# A private runtime folder: the single-instance lock and socket of this test only.
-export XDG_RUNTIME_DIR="$work/run"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-
-# Waits until a window whose title matches $1 exists; its ids on stdout.
-wait_for_window() {
-    for _ in $(seq 100); do
-        if ids=$(xdotool search --onlyvisible --name "$1" 2>/dev/null) && [ -n "$ids" ]; then
-            echo "$ids"
-            return 0
-        fi
-        sleep 0.1
-    done
-    return 1
-}
+source "$(dirname "$0")/e2e_common.sh"
+copy_program "$bin"
 
 # The driver $1 shows a message box; once it is closed the driver has ended, with a failure status (a
 # second box, or a driver idling on without a window, fails). $2 says which start it was.
@@ -57,7 +29,7 @@ echo "--- start with the virtual mouse"
 pids+=($!)
 driver=$!
 wait_for_window '^KT7 GAMING MOUSE$' >/dev/null || fail "the main window did not show"
-for _ in $(seq 50); do grep -q '^07 12 ' "$work/reports.log" 2>/dev/null && break; sleep 0.1; done
+wait_for_profile_sent || fail "the profile did not reach the mouse: $(cat "$work/reports.log" 2>&1)"
 head -n 1 "$work/reports.log" | grep -qx '07 10 01 01 00 00 00 00' || fail "first report: $(head -n 1 "$work/reports.log")"
 grep -q '^07 11 ' "$work/reports.log" || fail "no wheel-switch report"
 grep -q '^07 12 ' "$work/reports.log" || fail "no fire-time report"
@@ -108,11 +80,7 @@ status=0
 grep -q 'usage: ZEB_GMouse' "$work/usage.txt" || fail "no usage text"
 
 echo "--- SIGTERM (logout) ends the driver through the close routine"
-kill -TERM "$driver"
-status=0
-wait "$driver" || status=$?
-[ "$status" -eq 0 ] || fail "the driver ended with status $status after SIGTERM"
-tail -n 1 "$work/reports.log" | grep -q '^07 20 ' || fail "last report after SIGTERM: $(tail -n 1 "$work/reports.log")"
+ends_through_the_close_routine "$driver"
 
 if grep -qis 'HID_ID=.*:000018F8:00000F99' /sys/bus/hid/devices/*/uevent; then
     echo "--- a real mouse is attached: the start without a mouse is not tried"
