@@ -17,11 +17,8 @@
 //
 // Prints one line per player. Exit status 0 even when xdotool is missing (that line is then skipped).
 
-#include "core/actions/executor_thread.h"
-#include "platform/api/private_profile.h"
+#include "macro_player.h"
 #include "platform/api/virtual_keys.h"
-#include "platform/fake/memory_pointer_settings.h"
-#include "platform/fake/recording_host_shell.h"
 #include "platform/linux/linux_thread_priority.h"
 #include "platform/linux/xtest_input_synthesizer.h"
 #include "support/x11_event_observer.h"
@@ -73,12 +70,6 @@ public:
 
 private:
     zeb::platform::InputSynthesizer& backend_;
-};
-
-class NoSinks : public zeb::WindowSink, public zeb::PromptBlinkSink {
-public:
-    void invalidateMainWindow() override {}
-    void startPromptBlink() override {}
 };
 
 // Pairs of press and release: letters a..z, and every eighth pair the left mouse button.
@@ -184,27 +175,10 @@ void reportParts(const TimedSynthesizer& timed, const std::vector<zeb::test::Obs
 
 std::vector<zeb::test::ObservedEvent> playWithExecutor(zeb::test::X11EventObserver& observer,
                                                        const zeb::MacroRecord& macro, TimedSynthesizer& timed) {
-    zeb::AppState state;
-    NoSinks sinks;
-    zeb::platform::PrivateProfile ini;
-    zeb::ConfigIni config(ini, state);
-    zeb::platform::MemoryPointerSettings pointer;
-    zeb::DeviceLink link;
-    zeb::SettingsWriter writer(state, config, link, pointer, sinks, sinks);
-    zeb::MacroSet macros;
-    macros.slots[0] = macro;
-    macros.macroCount = 1;
-    zeb::platform::RecordingHostShell shell;
-    zeb::platform::LinuxThreadPriority priority;
-    state.settings.buttonFunction[6] = zeb::kFirstMacroCode;
-    zeb::ExecutorThread executor(state, macros, link, config, writer, sinks, timed, shell, priority);
-    executor.start();
-    state.pressedCode = 0xF6; // as the reader hands a press of button 6 over
-    state.executorBusy = true;
-    state.executorBusy.notify_all();
+    zeb::bench::MacroPlayer player(macro, timed);
+    player.press();
     auto seen = observer.take(kEventsPerPass * kPasses, 60s);
-    state.executorBusy.wait(true); // the macro has ended
-    executor.stop();
+    player.waitUntilEnded();
     return seen;
 }
 

@@ -19,10 +19,7 @@
 //   stalled send to the next one and the shortest gap between two sends over the whole run, both against
 //   the 1 ms pause programmed between them.
 
-#include "core/actions/executor_thread.h"
-#include "platform/api/private_profile.h"
-#include "platform/fake/memory_pointer_settings.h"
-#include "platform/fake/recording_host_shell.h"
+#include "macro_player.h"
 #include "platform/linux/linux_thread_priority.h"
 
 #include <sys/resource.h>
@@ -44,12 +41,6 @@ constexpr int kPasses = 2;
 constexpr int kEvents = kEventsPerPass * kPasses;
 constexpr int kStallAt = 100;
 constexpr auto kStall = 20ms;
-
-class NoSinks : public zeb::WindowSink, public zeb::PromptBlinkSink {
-public:
-    void invalidateMainWindow() override {}
-    void startPromptBlink() override {}
-};
 
 // Notes the moment each call returns; holds one send for `stall` when asked. Executor thread while
 // playing; read after the macro has ended.
@@ -83,37 +74,21 @@ struct Run {
 };
 
 Run play(int stallAt) {
-    zeb::AppState state;
-    NoSinks sinks;
-    zeb::platform::PrivateProfile ini;
-    zeb::ConfigIni config(ini, state);
-    zeb::platform::MemoryPointerSettings pointer;
-    zeb::DeviceLink link;
-    zeb::SettingsWriter writer(state, config, link, pointer, sinks, sinks);
-    zeb::MacroSet macros;
-    zeb::MacroRecord& record = macros.slots[0];
+    zeb::MacroRecord record;
     record.repeatEnabled = 1;
     record.repeatCount = kPasses;
     for (int k = 0; k < kEventsPerPass; ++k)
         record.setEvent(k, {static_cast<std::uint8_t>('A' + (k / 2) % 26),
                             static_cast<std::uint8_t>(k % 2 == 0 ? zeb::Down : zeb::Up), 1});
     record.eventCount = kEventsPerPass;
-    macros.macroCount = 1;
-    zeb::platform::RecordingHostShell shell;
-    zeb::platform::LinuxThreadPriority priority;
     TimedSink sink(stallAt);
-    state.settings.buttonFunction[6] = zeb::kFirstMacroCode;
-    zeb::ExecutorThread executor(state, macros, link, config, writer, sinks, sink, shell, priority);
-    executor.start();
+    zeb::bench::MacroPlayer player(record, sink);
     const double cpu0 = cpuSeconds();
     const auto wall0 = Clock::now();
-    state.pressedCode = 0xF6;
-    state.executorBusy = true;
-    state.executorBusy.notify_all();
-    state.executorBusy.wait(true); // the macro has ended
+    player.press();
+    player.waitUntilEnded();
     const double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
     const double cpu = cpuSeconds() - cpu0;
-    executor.stop();
     return {sink.returned, 100.0 * cpu / wall};
 }
 
