@@ -44,7 +44,8 @@ SessionEnvironment currentSessionEnvironment();
 // A variable the driver sets for its own toolkit's start (the window system, how it repaints) and takes
 // back once the toolkit has read it, so that programs the driver starts later (a terminal, a calculator)
 // see the session's own value, or none. With `overrideUser` false a value the user set stays and nothing
-// is changed. Call both ends before threads start.
+// is changed. Make it before any thread starts; taking it back only replaces or removes the variable's
+// entry (the environment never grows or moves then), so the toolkit's threads may already run.
 class ToolkitVariable {
 public:
     ToolkitVariable(std::string name, const std::string& value, bool overrideUser);
