@@ -77,6 +77,26 @@ TEST_F(AnimationThreadsThreads, PromptStopsAfterItsRoundWhenTheMainPageIsLeft) {
     EXPECT_EQ(clock.recorded().size(), 6u);
 }
 
+TEST_F(AnimationThreadsThreads, PromptStopsAtOnceWhenTheWindowLeavesTheScreen) {
+    // Hidden to the notification area or minimised: nothing to see, so no more wake-ups, not even to end
+    // the round. Nothing blinks while the window is off the screen.
+    app.armed = false;
+    clock.onWait = [&](int n) {
+        if (n == 3)
+            app.windowShown = false;
+    };
+    AnimationThreads threads(app, animation, window, clock);
+    threads.startPromptBlink();
+    ASSERT_TRUE(ended(animation.promptBlinkRunning));
+    EXPECT_EQ(clock.recorded().size(), 3u);
+    EXPECT_EQ(window.invalidations, 3);
+    EXPECT_TRUE(app.promptBlinkOn); // shown steady when the window comes back
+
+    threads.startPromptBlink();
+    ASSERT_TRUE(ended(animation.promptBlinkRunning));
+    EXPECT_EQ(clock.recorded().size(), 3u);
+}
+
 TEST_F(AnimationThreadsThreads, NothingBlinksWhenArmedOrAlreadyRunning) {
     app.armed = true;
     app.promptBlinkOn = false;

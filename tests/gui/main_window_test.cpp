@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 
 namespace zeb::test {
 namespace {
@@ -288,6 +289,41 @@ TEST_F(MainWindowTest, SystemMenuCommandsMinimiseAndOpenTheAboutBox) {
 
     dialog->runCommand(0xF020); // Minimize
     EXPECT_TRUE(dialog->isMinimized());
+}
+
+// Off the screen (minimised, or hidden to the notification area) the prompt does not blink, so the idle
+// driver does not wake; back on the screen it blinks again until the mouse is armed.
+TEST_F(MainWindowTest, ThePromptBlinksOnlyWhileTheWindowIsOnTheScreen) {
+    ASSERT_TRUE(startWithMouse());
+    ASSERT_FALSE(state.armed);
+    const AnimationState& animation = dialog->animationState();
+    EXPECT_TRUE(animation.promptBlinkRunning);
+    struct Case {
+        const char* name;
+        std::function<void()> off, on;
+    };
+    const Case cases[] = {
+        {"minimised", [&] { dialog->runCommand(0xF020); }, [&] { dialog->showNormal(); }},
+        {"hidden to the notification area", [&] { dialog->hideToTray(); },
+         [&] { dialog->runCommand(gui::kTrayShowCommand); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.off();
+        EXPECT_FALSE(state.windowShown);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !animation.promptBlinkRunning; }, 3000));
+        c.on();
+        EXPECT_TRUE(state.windowShown);
+        EXPECT_TRUE(animation.promptBlinkRunning);
+    }
+
+    // Armed while off the screen: nothing blinks when the window comes back.
+    dialog->runCommand(0xF020);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !animation.promptBlinkRunning; }, 3000));
+    state.armed = true;
+    dialog->showNormal();
+    EXPECT_TRUE(state.windowShown);
+    EXPECT_FALSE(animation.promptBlinkRunning);
 }
 
 // The window's own way out, for desktops where no notification area shows the tray menu: the system

@@ -32,16 +32,22 @@ void AnimationThreads::startLedPreview() {
 }
 
 void AnimationThreads::promptBlink(std::stop_token stop) {
-    bool waited = true;
-    while (waited && app_.currentPage == SkinPage::Main && !app_.armed) {
-        for (int flip = 0; flip < kPromptBlinkFlipsPerRound && waited; ++flip) {
-            app_.promptBlinkOn = !app_.promptBlinkOn;
-            window_.invalidatePromptBlink();
-            waited = clock_.wait(kPromptBlinkPeriod, stop);
+    const auto wanted = [this] { return app_.currentPage == SkinPage::Main && !app_.armed && app_.windowShown; };
+    do {
+        bool waited = true;
+        while (waited && wanted()) {
+            // A round ends early only when the window goes off the screen.
+            for (int flip = 0; flip < kPromptBlinkFlipsPerRound && waited && app_.windowShown; ++flip) {
+                app_.promptBlinkOn = !app_.promptBlinkOn;
+                window_.invalidatePromptBlink();
+                waited = clock_.wait(kPromptBlinkPeriod, stop);
+            }
         }
-    }
-    app_.promptBlinkOn = true;
-    animation_.promptBlinkRunning = false;
+        app_.promptBlinkOn = true;
+        animation_.promptBlinkRunning = false;
+        // A start that came while this thread was ending found the guard still set and left the blink to
+        // it: take the blink up again rather than leave the prompt still.
+    } while (!stop.stop_requested() && wanted() && !animation_.promptBlinkRunning.exchange(true));
 }
 
 void AnimationThreads::ledPreview(std::stop_token stop) {

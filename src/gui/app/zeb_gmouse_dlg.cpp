@@ -17,7 +17,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QHideEvent>
 #include <QPainter>
+#include <QShowEvent>
 #include <QUrl>
 #include <QWindow>
 
@@ -240,6 +242,30 @@ void CZEB_GMouseDlg::endProgram() {
     Q_EMIT ended();
     // Queued: at start-up the event loop does not run yet, and a quit now would be lost.
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void CZEB_GMouseDlg::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    noteShown();
+}
+
+void CZEB_GMouseDlg::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    noteShown();
+}
+
+void CZEB_GMouseDlg::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        noteShown();
+}
+
+void CZEB_GMouseDlg::noteShown() {
+    const bool shown = isVisible() && !isMinimized();
+    if (state_.windowShown.exchange(shown) == shown || !shown || closing_)
+        return;
+    if (!state_.armed && state_.currentPage == SkinPage::Main)
+        animations_.startPromptBlink();
 }
 
 void CZEB_GMouseDlg::closeEvent(QCloseEvent* event) {

@@ -125,6 +125,7 @@ public:
 
     // For the tests and the companion window.
     AppState& appState() { return state_; }
+    const AnimationState& animationState() const { return animation_; }
     MainWindowState& windowState() { return window_; }
     const SkinLayout& layout() const { return layout_; }
     MacroSubsystem& macros() { return macros_; }
@@ -184,6 +185,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void loadLayouts();
@@ -197,6 +201,8 @@ private:
     void endProgram();
     // Ends the reader and executor threads (a playing macro releases its keys). Window thread.
     void stopDeviceThreads();
+    // Records whether the window is on the screen; back on it, an unarmed main page blinks again.
+    void noteShown();
     bool onNoCell(Point point) const;
 
     AppState& state_;
