@@ -134,6 +134,21 @@ TEST_F(AnimationThreadsThreads, LightingPreviewAlternatesAndHoldsALevelChange) {
               (std::vector<std::pair<bool, int>>{{true, 2}, {false, 2}, {true, 3}, {false, 3}, {false, 3}, {true, 0}}));
 }
 
+TEST_F(AnimationThreadsThreads, LightingPreviewStopsWhenTheWindowLeavesTheScreen) {
+    app.currentPage = SkinPage::Color;
+    clock.onWait = [&](int n) {
+        if (n == 2)
+            app.windowShown = false;
+    };
+    AnimationThreads threads(app, animation, window, clock);
+    threads.startLedPreview();
+    ASSERT_TRUE(ended(animation.ledPreviewRunning));
+    EXPECT_EQ(clock.recorded().size(), 2u);
+    threads.startLedPreview(); // the window is still off the screen
+    ASSERT_TRUE(ended(animation.ledPreviewRunning));
+    EXPECT_EQ(clock.recorded().size(), 2u);
+}
+
 TEST_F(AnimationThreadsThreads, EndingTheProgramStopsARunningThread) {
     SteadyAnimationClock steady;
     app.armed = false;

@@ -291,9 +291,10 @@ TEST_F(MainWindowTest, SystemMenuCommandsMinimiseAndOpenTheAboutBox) {
     EXPECT_TRUE(dialog->isMinimized());
 }
 
-// Off the screen (minimised, or hidden to the notification area) the prompt does not blink, so the idle
-// driver does not wake; back on the screen it blinks again until the mouse is armed.
-TEST_F(MainWindowTest, ThePromptBlinksOnlyWhileTheWindowIsOnTheScreen) {
+// Off the screen (minimised, or hidden to the notification area) the prompt does not blink and the
+// lighting preview does not move, so the idle driver does not wake; back on the screen they go on (the
+// prompt until the mouse is armed).
+TEST_F(MainWindowTest, AnimationsRunOnlyWhileTheWindowIsOnTheScreen) {
     ASSERT_TRUE(startWithMouse());
     ASSERT_FALSE(state.armed);
     const AnimationState& animation = dialog->animationState();
@@ -316,6 +317,15 @@ TEST_F(MainWindowTest, ThePromptBlinksOnlyWhileTheWindowIsOnTheScreen) {
         EXPECT_TRUE(state.windowShown);
         EXPECT_TRUE(animation.promptBlinkRunning);
     }
+
+    // The lighting page's preview.
+    click(mainCell(11));
+    ASSERT_TRUE(animation.ledPreviewRunning);
+    dialog->runCommand(0xF020);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !animation.ledPreviewRunning; }, 3000));
+    dialog->showNormal();
+    EXPECT_TRUE(animation.ledPreviewRunning);
+    click(mainCell(9));
 
     // Armed while off the screen: nothing blinks when the window comes back.
     dialog->runCommand(0xF020);

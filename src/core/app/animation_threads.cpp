@@ -51,20 +51,24 @@ void AnimationThreads::promptBlink(std::stop_token stop) {
 }
 
 void AnimationThreads::ledPreview(std::stop_token stop) {
-    std::int32_t lastSeenLevel = 0;
-    zeb::startLedPreview(animation_, app_.settings.dpiLevel, lastSeenLevel);
-    bool waited = true;
-    while (waited && app_.currentPage == SkinPage::Color) {
-        const LedPreviewPauses pauses =
-            ledPreviewRound(animation_, app_.appliedLedMode, app_.settings.dpiLevel, lastSeenLevel);
-        if (pauses.beforeRepaint.count() > 0) {
+    const auto wanted = [this] { return app_.currentPage == SkinPage::Color && app_.windowShown; };
+    do {
+        std::int32_t lastSeenLevel = 0;
+        zeb::startLedPreview(animation_, app_.settings.dpiLevel, lastSeenLevel);
+        bool waited = true;
+        while (waited && wanted()) {
+            const LedPreviewPauses pauses =
+                ledPreviewRound(animation_, app_.appliedLedMode, app_.settings.dpiLevel, lastSeenLevel);
+            if (pauses.beforeRepaint.count() > 0) {
+                window_.invalidateMainWindow();
+                waited = clock_.wait(pauses.beforeRepaint, stop);
+            }
             window_.invalidateMainWindow();
-            waited = clock_.wait(pauses.beforeRepaint, stop);
+            waited = waited && clock_.wait(pauses.afterRepaint, stop);
         }
-        window_.invalidateMainWindow();
-        waited = waited && clock_.wait(pauses.afterRepaint, stop);
-    }
-    animation_.ledPreviewRunning = false;
+        animation_.ledPreviewRunning = false;
+        // As for the blink: a start that found this thread ending is taken up here.
+    } while (!stop.stop_requested() && wanted() && !animation_.ledPreviewRunning.exchange(true));
 }
 
 } // namespace zeb

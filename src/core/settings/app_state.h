@@ -41,7 +41,8 @@ struct AppState {
     std::atomic<bool> promptBlinkOn{false};
     std::atomic<bool> promptBlinkStarted{false};
     // The main window is on the screen: neither hidden to the notification area nor minimised. The prompt
-    // blinks only then; nobody would see it otherwise, and a blink wakes the machine twice a second.
+    // blinks and the lighting preview moves only then; nobody would see them otherwise, and each frame
+    // wakes the machine.
     std::atomic<bool> windowShown{true};
     // The last full settings write did not reach the mouse or its file: the status line says so instead
     // of "configuration done" until a full write succeeds.

@@ -266,6 +266,8 @@ void CZEB_GMouseDlg::noteShown() {
         return;
     if (!state_.armed && state_.currentPage == SkinPage::Main)
         animations_.startPromptBlink();
+    if (state_.currentPage == SkinPage::Color)
+        animations_.startLedPreview();
 }
 
 void CZEB_GMouseDlg::closeEvent(QCloseEvent* event) {

@@ -201,7 +201,8 @@ private:
     void endProgram();
     // Ends the reader and executor threads (a playing macro releases its keys). Window thread.
     void stopDeviceThreads();
-    // Records whether the window is on the screen; back on it, an unarmed main page blinks again.
+    // Records whether the window is on the screen; back on it, an unarmed main page blinks again and the
+    // lighting page's preview moves again.
     void noteShown();
     bool onNoCell(Point point) const;
 
