@@ -14,10 +14,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
-#include <QHideEvent>
 #include <QPainter>
 #include <QShowEvent>
 #include <QUrl>
