@@ -11,14 +11,13 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDBusVariant>
-#include <QElapsedTimer>
 #include <QPixmap>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 
 namespace zeb::gui {
@@ -26,14 +25,6 @@ namespace {
 
 const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
-
-bool waitFor(const std::function<bool()>& done, int ms = 5000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return done();
-}
 
 // A panel's side of the protocol, on a connection of its own.
 class StandInHost {
@@ -78,17 +69,17 @@ protected:
         ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "no session bus (run under dbus-run-session)";
         watcher_.start(QStringLiteral("status-notifier-watcher"), {});
         ASSERT_TRUE(watcher_.waitForStarted(3000));
-        ASSERT_TRUE(waitFor(
+        ASSERT_TRUE(QTest::qWaitFor(
             [] { return QDBusConnection::sessionBus().interface()->isServiceRegistered(kWatcherService).value(); }));
         host_ = std::make_unique<StandInHost>();
         // The watcher owns its name a moment before it answers on it.
-        ASSERT_TRUE(waitFor([&] { return host_->registerWithWatcher(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return host_->registerWithWatcher(); }));
         // Qt decides once per process, at the first icon, whether the desktop takes D-Bus icons.
         ASSERT_TRUE(QSystemTrayIcon::isSystemTrayAvailable());
 
         window_.resize(200, 100);
         window_.show();
-        ASSERT_TRUE(waitFor([&] { return window_.isVisible(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window_.isVisible(); }));
         QPixmap pixmap(22, 22);
         pixmap.fill(Qt::red);
         AttachMenus(context_, tray_, 1);
@@ -108,7 +99,7 @@ protected:
         const QStringList before = host_->items();
         area_->HideToTray();
         QString item;
-        waitFor([&] {
+        (void)QTest::qWaitFor([&] { // an empty item tells the caller
             for (const QString& i : host_->items())
                 if (!before.contains(i))
                     item = i;
@@ -133,10 +124,10 @@ TEST_F(StatusNotifierTray, AClickOnTheItemBringsTheWindowBackAndHidingAgainAddsA
         EXPECT_TRUE(area_->iconShown());
 
         host_->click(item, QStringLiteral("Activate"));
-        EXPECT_TRUE(waitFor([&] { return window_.isVisible(); }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window_.isVisible(); }));
         EXPECT_FALSE(area_->iconShown());
         // The icon left the panel: its item is no longer listed.
-        EXPECT_TRUE(waitFor([&] { return !host_->items().contains(item); }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !host_->items().contains(item); }));
     }
 }
 
@@ -146,7 +137,7 @@ TEST_F(StatusNotifierTray, ARightClickOnTheItemShowsTheTrayMenuAndLeavesTheWindo
     ASSERT_NE(tray_.menu(), nullptr);
 
     host_->click(item, QStringLiteral("ContextMenu"));
-    EXPECT_TRUE(waitFor([&] { return tray_.menu()->isVisible(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tray_.menu()->isVisible(); }));
     EXPECT_FALSE(window_.isVisible());
     tray_.menu()->hide();
 }

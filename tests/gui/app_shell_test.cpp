@@ -7,7 +7,6 @@
 #include "support/temp_dir.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTest>
 
@@ -20,15 +19,6 @@
 namespace zeb::gui {
 namespace {
 
-// Runs the event loop until `done` or two seconds have passed.
-template <typename Done> bool processUntil(Done done) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 2000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
 TEST(SingleInstance, SecondStartAsksTheFirstToRestoreAndEnds) {
     test::TempDir dir;
     const QString folder = QString::fromStdString(dir.path().string());
@@ -39,7 +29,7 @@ TEST(SingleInstance, SecondStartAsksTheFirstToRestoreAndEnds) {
 
     SingleInstance second(QStringLiteral("CZEB_GMouseApp"), folder);
     EXPECT_FALSE(second.acquire());
-    EXPECT_TRUE(processUntil([&] { return restores == 1; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return restores == 1; }));
 
     // Once the first has ended, a new start is the first again.
     first.reset();
@@ -59,11 +49,11 @@ TEST(QtWindowSink, RepaintRequestedFromAnotherThreadReachesTheWindow) {
     PaintCounter window;
     window.resize(50, 50);
     window.show();
-    ASSERT_TRUE(processUntil([&] { return window.paints > 0; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.paints > 0; }));
     window.paints = 0;
     QtWindowSink sink(&window);
     std::thread([&] { sink.invalidateMainWindow(); }).join();
-    EXPECT_TRUE(processUntil([&] { return window.paints > 0; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.paints > 0; }));
 }
 
 TEST(VirtualMouseWindow, ListsAndLogsEveryReportAndPressesTheMouseButtons) {
@@ -90,7 +80,7 @@ TEST(VirtualMouseWindow, ListsAndLogsEveryReportAndPressesTheMouseButtons) {
         writer->sendFeatureReport(dpi);
     }).join();
 
-    EXPECT_TRUE(processUntil([&] { return window.reportList().count() == 2; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.reportList().count() == 2; }));
     ASSERT_EQ(window.reportList().count(), 2);
     EXPECT_EQ(window.reportList().item(0)->text().toStdString(),
               "07 10 05 1f 00 00 00 00   button 5 -> device code 31 (host-executed)");

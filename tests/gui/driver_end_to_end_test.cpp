@@ -40,13 +40,6 @@ void sendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButton bu
     QApplication::sendEvent(widget, &event);
 }
 
-// Runs the window thread's events until `done` or two seconds have passed.
-template <typename Done> bool waitFor(Done done) {
-    for (int i = 0; i < 200 && !done(); ++i)
-        QTest::qWait(10);
-    return done();
-}
-
 using DriverEndToEndTest = DriverFixture;
 
 TEST_F(DriverEndToEndTest, ProfileReachesTheMouseThePromptArmsAndAPressCopies) {
@@ -71,7 +64,7 @@ TEST_F(DriverEndToEndTest, ProfileReachesTheMouseThePromptArmsAndAPressCopies) {
     auto* button6 = companion.findChild<QPushButton*>(QStringLiteral("button6"));
     ASSERT_NE(button6, nullptr);
     QTest::mouseClick(button6, Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return state.armed.load(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state.armed.load(); }));
     EXPECT_TRUE(input.events().empty()); // the confirming press performs nothing
 
     QTest::mouseClick(button6, Qt::LeftButton);
@@ -104,7 +97,7 @@ TEST_F(DriverEndToEndTest, AnExitWhileAMacroPlaysEndsItAndNothingActsAfterTheMou
     ASSERT_TRUE(startWithMouse());
     mouse.press(6); // the confirmation arms host actions
     mouse.release(6);
-    ASSERT_TRUE(waitFor([&] { return state.armed.load(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state.armed.load(); }));
     mouse.press(6);
     mouse.release(6);
     ASSERT_TRUE(input.waitForEvents(2, 2s)); // A and B are down; the pause has begun
@@ -146,7 +139,7 @@ TEST_F(DriverEndToEndTest, ASecondStartBringsTheHiddenWindowBack) {
 
     gui::SingleInstance second(QStringLiteral("CZEB_GMouseApp"), folder);
     EXPECT_FALSE(second.acquire());
-    EXPECT_TRUE(waitFor([&] { return dialog->isVisible(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->isVisible(); }));
 }
 
 TEST_F(DriverEndToEndTest, ClicksEditTheProfileInMemoryAndReleasesActOnTheCellUnderTheCursor) {
@@ -222,7 +215,7 @@ TEST_F(DriverEndToEndTest, TakingTheFirstFunctionFromItsLastButtonAsksFirst) {
     sendMouse(popup, QEvent::MouseButtonRelease, onRow2, Qt::LeftButton);
     EXPECT_EQ(state.settings.buttonFunction[1].load(), 2);
     EXPECT_EQ(state.settings.buttonFunction[2].load(), 1);
-    EXPECT_TRUE(waitFor([&] { return dialog->functionPopup() == nullptr; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->functionPopup() == nullptr; }));
 }
 
 TEST_F(DriverEndToEndTest, AnyPressOnTheMainPageClosesAnOpenPopUp) {
@@ -235,7 +228,7 @@ TEST_F(DriverEndToEndTest, AnyPressOnTheMainPageClosesAnOpenPopUp) {
 
     click(mainCell(41)); // the wheel switch
     EXPECT_FALSE(dialog->windowState().menuOpen);
-    EXPECT_TRUE(waitFor([&] { return popup.isNull(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return popup.isNull(); }));
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 #include "platform/fake/manual_keyboard_grab.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -17,14 +17,6 @@ namespace zeb::gui {
 namespace {
 
 using platform::GrabResult;
-
-bool processUntil(const std::function<bool()>& done, int ms = 2000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 
 class KeyCaptureTest : public ::testing::Test {
 protected:
@@ -56,7 +48,7 @@ TEST_F(KeyCaptureTest, KeystrokesArriveAsHookMessagesFromTheEventLoop) {
     grab.inject({164, false, false});
     grab.inject({'A', false, false});
     EXPECT_TRUE(messages.empty()) << "delivered from the event loop, not from inside the grab";
-    ASSERT_TRUE(processUntil([&] { return messages.size() == 6; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return messages.size() == 6; }));
     EXPECT_EQ(messages, (std::vector<KeyMessage>{{kKeyDownMessage, 'A'},
                                                  {kSysKeyDownMessage, 164},
                                                  {kSysKeyDownMessage, 115},
@@ -91,9 +83,9 @@ TEST_F(KeyCaptureTest, AKeyboardThatCannotBeTakenIsReportedAndNotWatched) {
 TEST_F(KeyCaptureTest, ALostConnectionIsReportedOnceAndEndsTheCapture) {
     capture.startKeyCapture();
     grab.inject({'A', true, false});
-    ASSERT_TRUE(processUntil([&] { return messages.size() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return messages.size() == 1; }));
     grab.loseConnection();
-    ASSERT_TRUE(processUntil([&] { return !failures.empty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !failures.empty(); }));
     EXPECT_EQ(failures, (std::vector<GrabResult>{GrabResult::NoDisplay}));
     EXPECT_FALSE(capture.capturing());
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
@@ -107,7 +99,7 @@ TEST_F(KeyCaptureTest, TheReceiverMayStopTheCaptureWhileKeystrokesAreDelivered) 
     capture.startKeyCapture();
     grab.inject({'A', true, false});
     grab.inject({'B', true, false});
-    ASSERT_TRUE(processUntil([&] { return !messages.empty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.empty(); }));
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_EQ(messages, (std::vector<KeyMessage>{{kKeyDownMessage, 'A'}})) << "nothing after the stop";
     EXPECT_FALSE(capture.capturing());
@@ -115,7 +107,7 @@ TEST_F(KeyCaptureTest, TheReceiverMayStopTheCaptureWhileKeystrokesAreDelivered) 
     onMessage = nullptr;
     capture.startKeyCapture();
     grab.inject({'C', true, false});
-    ASSERT_TRUE(processUntil([&] { return messages.size() == 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return messages.size() == 2; }));
     EXPECT_EQ(messages.back(), (KeyMessage{kKeyDownMessage, 'C'}));
 }
 

@@ -7,8 +7,8 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QElapsedTimer>
 #include <QProcess>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -43,14 +43,6 @@ protected:
         ASSERT_TRUE(bus.send(signal));
     }
 
-    template <typename Done> static bool processUntil(Done done, int ms = 2000) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done() && timer.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return done();
-    }
-
     QProcess daemon;
     QString address;
 };
@@ -71,13 +63,13 @@ TEST_F(PrivateBus, PrepareForSleepFromLogindReachesTheListenerAndOthersDoNot) {
     emitPrepareForSleep(intruder, true);
     emitPrepareForSleep(logind, true);
     emitPrepareForSleep(logind, false);
-    EXPECT_TRUE(processUntil([&] { return events.size() >= 2; }));
-    processUntil([] { return false; }, 200); // give a stray intruder signal the time to arrive
+    EXPECT_TRUE(QTest::qWaitFor([&] { return events.size() >= 2; }));
+    QTest::qWait(200); // give a stray intruder signal the time to arrive
     EXPECT_EQ(events, (std::vector<bool>{true, false}));
 
     watcher.stop();
     emitPrepareForSleep(logind, true);
-    processUntil([] { return false; }, 200);
+    QTest::qWait(200);
     EXPECT_EQ(events.size(), 2u);
 }
 

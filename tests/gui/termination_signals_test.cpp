@@ -6,8 +6,8 @@
 #include "support/driver_fixture.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QMessageBox>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 
@@ -19,14 +19,6 @@
 
 namespace zeb::test {
 namespace {
-
-template <typename Done> bool processUntil(Done done) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 2000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 
 class TerminationSignalsTest : public ::testing::TestWithParam<int> {};
 
@@ -41,7 +33,7 @@ TEST_P(TerminationSignalsTest, ArrivesOnTheWindowThreadWhicheverThreadTheKernelI
 
     std::raise(GetParam());                             // on this thread
     std::thread([] { std::raise(GetParam()); }).join(); // on a worker thread, as a reader or executor
-    ASSERT_TRUE(processUntil([&] { return received.size() == 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == 2; }));
     EXPECT_EQ(received, (std::vector<int>{GetParam(), GetParam()}));
     for (QThread* thread : threads)
         EXPECT_EQ(thread, QCoreApplication::instance()->thread());
@@ -75,7 +67,7 @@ TEST_F(TerminationOfTheDriver, LogoutSignalsRunTheCloseRoutineOnce) {
 
     std::raise(SIGTERM);
     std::raise(SIGHUP);
-    ASSERT_TRUE(processUntil([&] { return ended; })); // both wake-ups are read at once
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended; })); // both wake-ups are read at once
 
     EXPECT_EQ(reports(), (std::vector<std::vector<std::uint8_t>>{{0x07, 0x20, 0, 0, 0, 0, 0, 0}}));
     EXPECT_EQ(pointer.speedWrites().back(), 10);

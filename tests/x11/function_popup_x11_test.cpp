@@ -9,34 +9,20 @@
 #include "gui/ui/paint_renderer.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
-#include <QThread>
+#include <QTest>
 #include <QWindow>
 
 #include "support/sample_skin.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
 
 namespace zeb::gui {
 namespace {
-
-bool waitFor(const std::function<bool()>& done, int ms = 5000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) {
-        QApplication::processEvents();
-        if (done())
-            return true;
-        QThread::msleep(10);
-    }
-    return done();
-}
 
 bool exposed(QWidget* w) {
     return w && w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed();
@@ -73,9 +59,9 @@ protected:
     // The sub-menu of `parentRow`, open and mapped, after the pointer went onto that row.
     CSubMenuDlg* hoverGroupRow(int parentRow) {
         pointerTo(menu->mapToGlobal(rowCentre(menu->rowGeometry(), parentRow)));
-        if (!waitFor([&] { return menu->subMenu() && menu->subMenu()->parentRow() == parentRow; }))
+        if (!QTest::qWaitFor([&] { return menu->subMenu() && menu->subMenu()->parentRow() == parentRow; }))
             return nullptr;
-        return waitFor([&] { return exposed(menu->subMenu()); }) ? menu->subMenu() : nullptr;
+        return QTest::qWaitFor([&] { return exposed(menu->subMenu()); }) ? menu->subMenu() : nullptr;
     }
 
     MacroSet macros;
@@ -84,7 +70,7 @@ protected:
 };
 
 TEST_F(FunctionPopupX11Test, TheSubMenuShowsBesideThePopupAndAClickOnItChooses) {
-    ASSERT_TRUE(waitFor([&] { return exposed(menu); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exposed(menu); }));
     CSubMenuDlg* sub = hoverGroupRow(10);
     ASSERT_NE(sub, nullptr);
     const QPoint subTopLeft = sub->mapToGlobal(QPoint(0, 0));
@@ -93,31 +79,31 @@ TEST_F(FunctionPopupX11Test, TheSubMenuShowsBesideThePopupAndAClickOnItChooses) 
     // The screen shows the sub-menu's own picture at its place.
     const QPoint inRow2(20, sub->rowGeometry().rowHeight + 4);
     const QRgb painted = sub->render().pixel(inRow2);
-    EXPECT_TRUE(waitFor([&] {
+    EXPECT_TRUE(QTest::qWaitFor([&] {
         const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
         return screen.pixel(subTopLeft + inRow2) == painted;
     }));
 
     pointerTo(sub->mapToGlobal(rowCentre(sub->rowGeometry(), 2)));
-    ASSERT_TRUE(waitFor([&] { return sub->rowState().hoverRow == 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sub->rowState().hoverRow == 2; }));
     xdotool({QStringLiteral("click"), QStringLiteral("1")});
-    EXPECT_TRUE(waitFor([&] { return state.settings.buttonFunction[3] == 32; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return state.settings.buttonFunction[3] == 32; }));
     EXPECT_TRUE(window.menuCloseRequested);
     EXPECT_FALSE(menu->isVisible());
 }
 
 TEST_F(FunctionPopupX11Test, ADragFromThePopupOntoItsSubMenuChoosesThere) {
-    ASSERT_TRUE(waitFor([&] { return exposed(menu); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exposed(menu); }));
     ASSERT_NE(hoverGroupRow(10), nullptr);
     xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
     // The press repaints the pop-up, which opens the sub-menu afresh.
-    ASSERT_TRUE(waitFor([&] { return menu->rowState().rowPressed && exposed(menu->subMenu()); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->rowState().rowPressed && exposed(menu->subMenu()); }));
     CSubMenuDlg* sub = menu->subMenu();
     pointerTo(sub->mapToGlobal(rowCentre(sub->rowGeometry(), 3)));
-    EXPECT_TRUE(waitFor([&] { return menu->subMenu() && menu->subMenu()->rowState().hoverRow == 3; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menu->subMenu() && menu->subMenu()->rowState().hoverRow == 3; }));
     EXPECT_EQ(menu->rowState().hoverRow, 10);
     xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
-    EXPECT_TRUE(waitFor([&] { return state.settings.buttonFunction[3] == 33; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return state.settings.buttonFunction[3] == 33; }));
     EXPECT_FALSE(menu->isVisible());
 }
 

@@ -14,7 +14,7 @@
 #include "support/macro_fixture.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QTest>
 
 // Xlib's macros (None, Status) after gtest and Qt.
 #include "support/x11_event_observer.h"
@@ -28,7 +28,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -44,17 +43,8 @@ using test::keyPress;
 using test::keyRelease;
 using test::ObservedEvent;
 
-// Runs the event loop until `done` or `ms` pass.
-bool waitFor(const std::function<bool()>& done, int ms = 3000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
 void runEventLoopFor(int ms) {
-    waitFor([] { return false; }, ms);
+    QTest::qWait(ms);
 }
 
 class KeyCaptureX11Test : public ::testing::Test {
@@ -141,7 +131,7 @@ TEST_F(KeyCaptureX11Test, OverlappingKeysWithAHeldRepeatRecordFourEventsAndReach
     key('B', true);
     key('B', false);
     key('A', false);
-    ASSERT_TRUE(waitFor([&] { return m.recorderState.recordedCount >= 4; })) << m.recorderState.recordedCount;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m.recorderState.recordedCount >= 4; })) << m.recorderState.recordedCount;
     runEventLoopFor(100);
     m.panel.onAdvancedCell(kRecordCell);
     EXPECT_FALSE(capture.capturing());
@@ -174,7 +164,7 @@ TEST_F(KeyCaptureX11Test, AnotherClientGetsNoKeyWhileCapturingAndKeysAgainAfterS
     ASSERT_TRUE(capture.capturing());
     tap('X');
     EXPECT_TRUE(observed(1, 300).empty());
-    EXPECT_TRUE(waitFor([&] { return messages.size() == 2; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return messages.size() == 2; }));
 
     capture.stopKeyCapture();
     tap('Y');
@@ -186,7 +176,7 @@ TEST_F(KeyCaptureX11Test, AnotherClientGetsNoKeyWhileCapturingAndKeysAgainAfterS
     capture.startKeyCapture();
     tap('Z');
     EXPECT_TRUE(observed(1, 300).empty());
-    EXPECT_TRUE(waitFor([&] { return messages.size() == 4; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return messages.size() == 4; }));
     capture.stopKeyCapture();
 }
 
@@ -200,7 +190,7 @@ TEST_F(KeyCaptureX11Test, SidedModifiersAndAltCombinations) {
     tap(platform::vk::F4);
     key(platform::vk::LMenu, false);
     tap(platform::vk::Oem1);
-    ASSERT_TRUE(waitFor([&] { return messages.size() >= 14; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return messages.size() >= 14; }));
     capture.stopKeyCapture();
     EXPECT_EQ(messages, (std::vector<KeyMessage>{{kKeyDownMessage, 160},
                                                  {kKeyUpMessage, 160},

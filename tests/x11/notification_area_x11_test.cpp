@@ -5,25 +5,16 @@
 #include "gui/app/notification_area.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QPixmap>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
-#include <functional>
 
 namespace zeb::gui {
 namespace {
-
-bool waitFor(const std::function<bool()>& done, int ms = 5000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return done();
-}
 
 class TrayHost : public ::testing::Test {
 protected:
@@ -34,7 +25,7 @@ protected:
                      {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
                       QStringLiteral("right"), QStringLiteral("--width"), QStringLiteral("10")});
         ASSERT_TRUE(trayer.waitForStarted(3000));
-        ASSERT_TRUE(waitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }));
+        ASSERT_TRUE(QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }));
     }
     void TearDown() override {
         trayer.kill();
@@ -47,7 +38,7 @@ TEST_F(TrayHost, HideShowsTheIconAndADoubleClickOnItBringsTheWindowBack) {
     QWidget window;
     window.resize(200, 100);
     window.show();
-    ASSERT_TRUE(waitFor([&] { return window.isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isVisible(); }));
     QPixmap pixmap(22, 22);
     pixmap.fill(Qt::red);
     CZebMenu context, tray;
@@ -58,12 +49,12 @@ TEST_F(TrayHost, HideShowsTheIconAndADoubleClickOnItBringsTheWindowBack) {
     EXPECT_TRUE(area.iconShown());
     EXPECT_FALSE(window.isVisible());
     // The icon has its place once the tray host has embedded it (trayer sits at the top right).
-    ASSERT_TRUE(waitFor([&] { return area.icon().geometry().x() > 0; })) << "the tray host took no icon";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return area.icon().geometry().x() > 0; })) << "the tray host took no icon";
 
     // A real double click on the icon, through the X server. The tray host maps the embedded icon a moment
     // after giving it its place; on a loaded machine a click may come before that and reach the tray host
     // itself, so the double click is repeated (at most three times) until the window is back.
-    waitFor([] { return false; }, 300);
+    QTest::qWait(300);
     bool restored = false;
     for (int attempt = 0; attempt < 3 && !restored; ++attempt) {
         const QPoint centre = area.icon().geometry().center();
@@ -71,7 +62,7 @@ TEST_F(TrayHost, HideShowsTheIconAndADoubleClickOnItBringsTheWindowBack) {
                           {QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
                            QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
                            QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
-        restored = waitFor([&] { return window.isVisible(); }, 2000);
+        restored = QTest::qWaitFor([&] { return window.isVisible(); }, 2000);
     }
     EXPECT_TRUE(restored);
     EXPECT_FALSE(area.iconShown());

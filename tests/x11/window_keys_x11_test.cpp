@@ -10,25 +10,15 @@
 #include "platform/linux/xtest_input_synthesizer.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTest>
 
-#include <functional>
 #include <vector>
 
 namespace zeb {
 namespace {
 
 namespace vk = platform::vk;
-
-bool waitFor(const std::function<bool()>& done, int ms = 3000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 
 TEST(WindowKeysX11Test, KeysTypedIntoTheWindowGetTheGrabsCodes) {
     platform::XTestInputSynthesizer xtest;
@@ -52,7 +42,7 @@ TEST(WindowKeysX11Test, KeysTypedIntoTheWindowGetTheGrabsCodes) {
         {'X', false},          {vk::LMenu, false},    {vk::Escape, true},   {vk::Escape, false}};
     for (const auto& [code, down] : typed)
         ASSERT_TRUE(xtest.key({code, 0, false}, down));
-    ASSERT_TRUE(waitFor([&] { return messages.size() >= std::size(typed); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return messages.size() >= std::size(typed); }));
     capture.stopKeyCapture();
 
     std::vector<KeyMessage> expected;
