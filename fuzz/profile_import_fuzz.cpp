@@ -1,6 +1,6 @@
 // libFuzzer target for the profile import: any file must be checked without a crash; a file that passes
-// gives only values the window can set, loads exactly those values, and exports to a file that passes
-// again with the same values. A refused file changes nothing in memory.
+// gives only values a profile of the window can hold, loads exactly those values, and exports to a file
+// that passes again with the same values. A refused file changes nothing in memory.
 
 #include "core/settings/config_ini.h"
 #include "core/settings/profile_check.h"
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!checkProfileRules(loaded).ok())
         std::abort();
     for (int i = 1; i <= kButtonCount; ++i)
-        if (!isAssignableFunctionCode(loaded.buttonFunction[static_cast<std::size_t>(i)]))
+        if (!isProfileFunctionCode(loaded.buttonFunction[static_cast<std::size_t>(i)]))
             std::abort();
     if (loaded.fireTime < 0 || loaded.fireTime > 300 || loaded.ledMode > 3 || loaded.pointerSpeed > 9)
         std::abort();

@@ -66,15 +66,16 @@ button function and the DPI figure of each step.
 constexpr std::string_view kProfileApplyHelp = R"(usage: zeb-gmouse-ctl profile apply N
 
 Profile N (1..5) becomes the current profile, is written to the mouse and saved, as a click on its
-profile button and Apply do in the window.
+profile button and Apply do in the window. A stored profile the window's import would refuse (no button
+with left-click, a value out of range) is not sent.
 )";
 
 constexpr std::string_view kProfileSetHelp = R"(usage: zeb-gmouse-ctl profile set N KEY=VALUE...
 
 Changes values of profile N (1..5) in config.ini; all of them, or none when one is refused. Nothing is
 sent to the mouse: "profile apply N" does that. Keys (case ignored) and values:
-  K1..K7             button function: a name below, or its code
-  DPI_LEVEL          active DPI level, 0..3 (the level must be enabled)
+  K1..K7             button function: a name below, or its code (0: none)
+  DPI_LEVEL          active DPI level, 0..3
   DPI_SET1..4        DPI step of a level: 0..4, or the figure 3200, 1200, 1600, 2000, 2400
   DPI_SET_EN1..4     level takes part in DPI switching: 1/on, 0/off
   LED_STATUS         light mode: 0, 1 animated, 2 steady, 3 off
@@ -87,7 +88,8 @@ Button functions: left-click right-click middle-click forward back dpi-cycle scr
   fire-key double-click triple-click disabled dpi-up dpi-down light-toggle play-pause next-track
   previous-track volume-up volume-down mute copy paste select-all undo close-window computer lock
   calculator terminal next-profile macro1..macro12 (an existing macro)
-One button must keep left-click.
+A change may not take left-click from the last button that has it; what the profile already holds is
+never a reason to refuse a change.
 )";
 
 constexpr std::string_view kProfileExportHelp = R"(usage: zeb-gmouse-ctl profile export N FILE

@@ -118,6 +118,9 @@ Error FileBackend::applyProfile(std::int32_t n) {
         return "no access to the mouse at " + link.devicePath() + ": install the udev rule " + text(paths_.udevRule);
     if (!found || !link.writeSide().handle)
         return "no mouse found (USB 18f8:0f99)";
+    // The mouse never gets a profile the window would refuse to import (one without a left click).
+    if (auto problem = checkProfileToSend(ProfileStore(ini_).load(readable(kConfigFileName), n)))
+        return problem;
     if (auto problem = prepareWrite())
         return problem;
     AppState state;
@@ -155,7 +158,7 @@ Error FileBackend::exportProfile(std::int32_t n, const std::filesystem::path& fi
 Error FileBackend::importProfile(const std::filesystem::path& file, std::int32_t n) {
     ProfileStore store(ini_);
     ProfileValues values;
-    if (auto problem = store.readExport(file, macroCount(), values))
+    if (auto problem = store.readExport(file, values))
         return platform::encodeUtf8(*problem);
     if (auto problem = prepareWrite())
         return problem;

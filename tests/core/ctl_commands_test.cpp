@@ -132,10 +132,10 @@ TEST_P(CtlBadArgumentTest, SaysWhatAndWhyAndWritesNothing) {
     const BadCase& c = GetParam();
     writeBytes(dir / "not-a-profile.ini", "[Other]\r\nK1=1\r\n");
     writeBytes(dir / "damaged.ini", "[Config7]\r\nK1=1\r\nK2=2\r\n"); // most keys missing
-    // A sound export whose button 2 plays a macro this set does not have.
-    ProfileValues withMacro9 = ProfileStore(ini).load(dir / "config.ini", 1);
-    withMacro9.buttonFunction[2] = 49;
-    ASSERT_TRUE(ProfileStore(ini).save(dir / "macro9.ini", kExchangeProfileSection, withMacro9).ok());
+    // An export without a left click.
+    ProfileValues noLeftClick = ProfileStore(ini).load(dir / "config.ini", 1);
+    noLeftClick.buttonFunction[1] = 0;
+    ASSERT_TRUE(ProfileStore(ini).save(dir / "no-left-click.ini", kExchangeProfileSection, noLeftClick).ok());
     // A macro file whose only macro was cut short.
     writeBytes(dir / "short.dat", "[Macros]\r\nmacroNum=1\r\n0=065000\r\n");
     const std::string before = files();
@@ -186,7 +186,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"profile", "import", "missing.ini", "2"}, kExitFailed, "missing.ini: the file cannot be read\n"},
         BadCase{{"profile", "import", "not-a-profile.ini", "2"}, kExitFailed, "zeb-gmouse-ctl: profile 2: "},
         BadCase{{"profile", "import", "damaged.ini", "2"}, kExitFailed, "damaged.ini: K3 is missing\n"},
-        BadCase{{"profile", "import", "macro9.ini", "2"}, kExitFailed, "macro9.ini: K2: there is no macro9 (5 macros)\n"},
+        BadCase{{"profile", "import", "no-left-click.ini", "2"},
+                kExitFailed,
+                "no-left-click.ini: no button has the left click\n"},
         BadCase{{"macro", "import", "short.dat"}, kExitFailed, "short.dat: macro 1 is damaged ("},
         BadCase{{"profile", "import", "2", "out.ini"}, kExitUsage, "zeb-gmouse-ctl: profile number must be 1..5"},
         BadCase{{"macro", "import", "missing.dat"}, kExitFailed, "zeb-gmouse-ctl: macro import: "},
@@ -263,6 +265,77 @@ TEST_F(CtlTest, ExportThenImportCarriesAProfileToAnotherNumber) {
     EXPECT_EQ(profile(1), profile(4));
     EXPECT_EQ(profile(2), two);
     EXPECT_TRUE(mouse.featureReports().empty()) << "import sends nothing";
+}
+
+// Exports the Windows tool writes, each carried into profile 2, changed there and applied.
+TEST_F(CtlTest, ExportsTheWindowsToolWritesImportChangeAndApply) {
+    struct Case {
+        const char* name;
+        void (*edit)(ProfileValues&);
+        std::uint8_t level;                    // the level index the mouse is given
+        std::uint8_t deviceButton, deviceCode; // and one button assignment it receives
+    };
+    const Case cases[] = {
+        {"the current level disabled", [](ProfileValues& v) { v.dpiEnabled[1] = 0; }, 0, 1, 1},
+        {"the current level disabled, another current",
+         [](ProfileValues& v) {
+             v.dpiLevel = 2;
+             v.dpiEnabled.fill(0);
+             v.dpiEnabled[1] = 1;
+         },
+         2, 1, 1},
+        {"a button without a function", [](ProfileValues& v) { v.buttonFunction[3] = 0; }, 0, DeviceButtonId[3], 0},
+        {"a macro the user does not have", [](ProfileValues& v) { v.buttonFunction[2] = 49; }, 0, 2, 31},
+    };
+    for (const Case& c : cases) {
+        ProfileValues windows = profile(1);
+        c.edit(windows);
+        const fs::path file = dir / "windows.ini";
+        fs::remove(file);
+        ASSERT_TRUE(ProfileStore(ini).save(file, kExchangeProfileSection, windows).ok());
+
+        CtlRun r = run({"profile", "import", "windows.ini", "2"});
+        ASSERT_EQ(r.status, kExitDone) << c.name << ": " << r.err;
+        EXPECT_EQ(profile(2), windows) << c.name;
+        r = run({"profile", "set", "2", "FIRE_TIME=248"});
+        ASSERT_EQ(r.status, kExitDone) << c.name << ": " << r.err;
+        windows.fireTime = 248;
+        EXPECT_EQ(profile(2), windows) << c.name;
+
+        platform::VirtualMouse fresh;
+        r = run({"profile", "apply", "2"}, &fresh);
+        ASSERT_EQ(r.status, kExitDone) << c.name << ": " << r.err;
+        const platform::VirtualMouse::Firmware firmware = fresh.firmware();
+        EXPECT_EQ(firmware.dpiLevel, c.level) << c.name;
+        EXPECT_EQ(firmware.buttonCode[c.deviceButton], c.deviceCode) << c.name;
+        EXPECT_EQ(firmware.fireTime, 31) << c.name;
+        EXPECT_EQ(profile(6), windows) << c.name << ": Config6 records what the mouse holds";
+    }
+}
+
+TEST_F(CtlTest, AStoredProfileWithoutALeftClickIsNeitherSentNorSavedBack) {
+    // config.ini from a hand edit: profile 4 has no section at all (every value 0), profile 5 lost K1.
+    std::string config = readBytes(dir / "config.ini");
+    const std::size_t at = config.find("[Config4]");
+    ASSERT_NE(at, std::string::npos);
+    writeBytes(dir / "config.ini", config.replace(at, 9, "[Gone4]"));
+    ASSERT_TRUE(ini.writeString(u"Config5", u"K1", u"2", dir / "config.ini"));
+    const std::string before = files();
+    for (const char* n : {"4", "5"}) {
+        const CtlRun r = run({"profile", "apply", n});
+        EXPECT_EQ(r.status, kExitFailed) << n;
+        EXPECT_EQ(r.err, std::string("zeb-gmouse-ctl: profile ") + n +
+                             ": the stored profile is not sent to the mouse: no button has the left click\n");
+    }
+    EXPECT_TRUE(mouse.featureReports().empty());
+    EXPECT_EQ(files(), before);
+
+    // The stored state is no reason to refuse a change; a change that gives back the left click mends it.
+    EXPECT_EQ(run({"profile", "set", "5", "FIRE_TIME=80"}).status, kExitDone);
+    EXPECT_EQ(run({"profile", "set", "5", "K1=left-click"}).status, kExitDone);
+    EXPECT_EQ(run({"profile", "apply", "5"}).status, kExitDone);
+    EXPECT_EQ(mouse.firmware().buttonCode[1], 1);
+    EXPECT_EQ(mouse.firmware().fireTime, 10);
 }
 
 TEST_F(CtlTest, MacroExportThenImportReplacesTheUserMacros) {

@@ -114,6 +114,72 @@ TEST(IniDocument, WritesChangeOnlyWhatTheyMust) {
     }
 }
 
+// A file with the UTF-8 mark: the Windows reader takes a header on its first line for text, so it reads
+// and writes a later section of that name, and appends one when there is none.
+TEST(IniDocument, AHeaderBehindAUtf8MarkGivesWayToTheSectionTheWindowsReaderSees) {
+    const std::string bom = "\xEF\xBB\xBF";
+    struct Case {
+        const char* name;
+        std::string before;
+        std::optional<std::u16string> read;                            // S/a before the write
+        std::vector<std::pair<std::u16string, std::u16string>> writes; // all into section S
+        std::string after;
+    };
+    const Case cases[] = {
+        {"the only section is still read, and a write appends a copy the Windows reader sees",
+         bom + "[S]\r\na=1\r\nb=2\r\n",
+         u"1",
+         {{u"a", u"5"}},
+         bom + "[S]\r\na=1\r\nb=2\r\n[S]\r\na=5\r\nb=2\r\n"},
+        {"a later section of the name is read and written",
+         bom + "[S]\r\na=1\r\n[T]\r\nx=0\r\n[S]\r\na=3\r\n",
+         u"3",
+         {{u"a", u"4"}, {u"c", u"9"}},
+         bom + "[S]\r\na=1\r\n[T]\r\nx=0\r\n[S]\r\na=4\r\nc=9\r\n"},
+        {"a later section without the key: the key is missing, not taken from behind the mark",
+         bom + "[S]\r\na=1\r\n[S]\r\nb=2\r\n",
+         std::nullopt,
+         {{u"a", u"7"}},
+         bom + "[S]\r\na=1\r\n[S]\r\nb=2\r\na=7\r\n"},
+        {"several writes make one copy; comments stay behind, a missing last line break is added",
+         bom + "[S]\r\n; note\r\na = 1\r\nb=2",
+         u"1",
+         {{u"a", u"5"}, {u"z", u"6"}},
+         bom + "[S]\r\n; note\r\na = 1\r\nb=2\r\n[S]\r\na=5\r\nb=2\r\nz=6\r\n"},
+        {"a header further down is seen by both readers",
+         bom + "; saved by an editor\r\n[S]\r\na=1\r\n",
+         u"1",
+         {{u"a", u"2"}},
+         bom + "; saved by an editor\r\n[S]\r\na=2\r\n"},
+        {"another section behind the mark is left alone",
+         bom + "[T]\r\nx=1\r\n",
+         std::nullopt,
+         {{u"a", u"1"}},
+         bom + "[T]\r\nx=1\r\n[S]\r\na=1\r\n"},
+        {"without the mark the first section is the one",
+         "[S]\r\na=1\r\n[S]\r\na=3\r\n",
+         u"1",
+         {{u"a", u"2"}},
+         "[S]\r\na=2\r\n[S]\r\na=3\r\n"},
+        {"a UTF-16 mark is known to the Windows reader: its first header counts",
+         utf16le(u"[S]\r\na=1\r\n[S]\r\na=3\r\n"),
+         u"1",
+         {{u"a", u"2"}},
+         utf16le(u"[S]\r\na=2\r\n[S]\r\na=3\r\n")},
+    };
+    for (const Case& c : cases) {
+        IniDocument doc = IniDocument::parse(c.before);
+        EXPECT_EQ(doc.value(u"S", u"a"), c.read) << c.name;
+        for (const auto& [k, v] : c.writes)
+            doc.set(u"S", k, v);
+        EXPECT_EQ(doc.serialize(), c.after) << c.name;
+        const IniDocument again = IniDocument::parse(doc.serialize());
+        for (const auto& [k, v] : c.writes)
+            EXPECT_EQ(again.value(u"S", k), v) << c.name << ": the written value reads back";
+        EXPECT_EQ(again.serialize(), doc.serialize()) << c.name;
+    }
+}
+
 TEST(IniDocument, Utf16FileStaysUtf16WithItsBom) {
     IniDocument doc = IniDocument::parse(utf16le(u"[S]\r\nname=\u4E2D\r\n"));
     doc.set(u"S", u"name", u"\u6587");

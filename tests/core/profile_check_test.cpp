@@ -77,13 +77,13 @@ TEST_F(ProfileCheckTest, AFileThatIsNotACompleteSoundExportIsRefusedWithItsFirst
         {"step 5", withLine("DPI_SET2", "DPI_SET2=5"), {P::OutOfRange, u"DPI_SET2", u"5"}},
         {"enable 2", withLine("DPI_SET_EN1", "DPI_SET_EN1=2"), {P::OutOfRange, u"DPI_SET_EN1", u"2"}},
         {"wheel 2", withLine("WHEEL_STATUS", "WHEEL_STATUS=2"), {P::OutOfRange, u"WHEEL_STATUS", u"2"}},
-        {"button code 0", withLine("K1", "K1=0"), {P::OutOfRange, u"K1", u"0"}},
         {"button code 7", withLine("K2", "K2=7"), {P::OutOfRange, u"K2", u"7"}},
         {"button code 20", withLine("K2", "K2=20"), {P::OutOfRange, u"K2", u"20"}},
         {"button code 27", withLine("K2", "K2=27"), {P::OutOfRange, u"K2", u"27"}},
         {"button code 53", withLine("K7", "K7=53"), {P::OutOfRange, u"K7", u"53"}},
+        {"button code -1", withLine("K7", "K7=-1"), {P::OutOfRange, u"K7", u"-1"}},
         {"no left click", withLine("K1", "K1=2"), {P::NoLeftClick, u"", u""}},
-        {"current level off", withLine("DPI_SET_EN1", "DPI_SET_EN1=0"), {P::DisabledLevel, u"", u""}},
+        {"no left click, the others without a function", withLine("K1", "K1=0"), {P::NoLeftClick, u"", u""}},
     };
     for (const Case& c : cases) {
         const auto file = dir / "candidate.ini";
@@ -125,6 +125,49 @@ TEST_F(ProfileCheckTest, ExportsOfTheWindowAndTheShippedProfilesPass) {
     EXPECT_EQ(fromWide.values, read.values);
 }
 
+// Profiles the Windows tool's window writes (and ours): each loads exactly as the file has it.
+TEST_F(ProfileCheckTest, ExportsTheWindowsToolWritesLoadExactly) {
+    struct Case {
+        std::string name;
+        std::string text;
+    };
+    const std::vector<Case> cases{
+        // Level 2 enabled and chosen without Apply, then Cancel: the level is kept, its enable flag is not.
+        {"current level disabled", withLine("DPI_SET_EN1", "DPI_SET_EN1=0")},
+        {"the only enabled level is not the current one",
+         "[Config7]\r\nK1=1\r\nK2=2\r\nK3=3\r\nK4=5\r\nK5=4\r\nK6=6\r\nK7=13\r\nDPI_LEVEL=3\r\n"
+         "WHEEL_STATUS=0\r\nMACRO_MODE2=0\r\nDPI_SET1=1\r\nDPI_SET_EN1=1\r\nDPI_SET2=2\r\nDPI_SET_EN2=0\r\n"
+         "DPI_SET3=4\r\nDPI_SET_EN3=0\r\nDPI_SET4=0\r\nDPI_SET_EN4=0\r\nLED_STATUS=0\r\nDPI_SPEED=4\r\n"
+         "WHEEL_SPEED=2\r\nFIRE_TIME=50\r\n"},
+        // Profile 0 of a config.ini without CurConfig, after the user gave two buttons a function.
+        {"buttons without a function",
+         "[Config7]\r\nK1=1\r\nK2=0\r\nK3=0\r\nK4=0\r\nK5=0\r\nK6=0\r\nK7=31\r\nDPI_LEVEL=0\r\n"
+         "WHEEL_STATUS=0\r\nMACRO_MODE2=0\r\nDPI_SET1=0\r\nDPI_SET_EN1=0\r\nDPI_SET2=0\r\nDPI_SET_EN2=0\r\n"
+         "DPI_SET3=0\r\nDPI_SET_EN3=0\r\nDPI_SET4=0\r\nDPI_SET_EN4=0\r\nLED_STATUS=0\r\nDPI_SPEED=0\r\n"
+         "WHEEL_SPEED=0\r\nFIRE_TIME=0\r\n"},
+        // Macro 12 assigned while twelve macros existed: whether the user has it now is not the file's concern.
+        {"the last macro", withLine("K7", "K7=52")},
+    };
+    for (const Case& c : cases) {
+        const auto file = dir / "windows.ini";
+        writeBytes(file, c.text);
+        AppState loaded;
+        ConfigIni(ini, loaded).LoadProfile(file, kExchangeProfileSection, false);
+        const CheckedProfile read = readCheckedProfile(ini, file, kExchangeProfileSection);
+        EXPECT_EQ(read.check, ProfileCheck{}) << c.name;
+        EXPECT_EQ(read.values, loaded.settings.values()) << c.name;
+
+        // The window's import takes it whole, and its export writes the same bytes back.
+        AppState window;
+        setFactoryValues(window);
+        ASSERT_TRUE(ConfigIni(ini, window).LoadCheckedProfile(file, kExchangeProfileSection).ok()) << c.name;
+        EXPECT_EQ(window.settings.values(), loaded.settings.values()) << c.name;
+        std::filesystem::remove(dir / "again.ini");
+        ASSERT_TRUE(ConfigIni(ini, window).SaveProfile(dir / "again.ini", kExchangeProfileSection).ok());
+        EXPECT_EQ(readBytes(dir / "again.ini"), c.text) << c.name;
+    }
+}
+
 TEST_F(ProfileCheckTest, LoadCheckedProfileChangesNothingUnlessTheWholeSectionPasses) {
     state.settings.fireTime = 7;
     state.appliedDpiValue[1] = 4;
@@ -155,7 +198,8 @@ TEST(ProfileValueTest, AssignableCodesAreTheCodesOfThePopUpRows) {
     }
     for (std::int64_t code = -2; code <= 300; ++code) {
         EXPECT_EQ(isAssignableFunctionCode(code), offered.count(static_cast<ButtonFunctionCode>(code)) == 1) << code;
-        EXPECT_EQ(checkProfileValue(u"K4", code).ok(), isAssignableFunctionCode(code)) << code;
+        EXPECT_EQ(isProfileFunctionCode(code), code == 0 || isAssignableFunctionCode(code)) << code;
+        EXPECT_EQ(checkProfileValue(u"K4", code).ok(), isProfileFunctionCode(code)) << code;
     }
 }
 
@@ -183,7 +227,7 @@ TEST(ProfileMessageTest, EveryProblemIsWordedInBothLanguagesAndTheRefusalNamesTh
     const std::vector<ProfileCheck> checks{
         {P::CannotOpen, u"", u""},    {P::NotAnExport, u"", u""},    {P::MissingValue, u"K3", u""},
         {P::NotANumber, u"K3", u"x"}, {P::OutOfRange, u"K3", u"99"}, {P::OutOfRange, u"DPI_SET1", u"9"},
-        {P::NoLeftClick, u"", u""},   {P::DisabledLevel, u"", u""},  {P::UnknownKey, u"K8", u""},
+        {P::NoLeftClick, u"", u""},   {P::UnknownKey, u"K8", u""},
     };
     std::set<std::u16string> english, chinese;
     for (const ProfileCheck& c : checks) {

@@ -99,70 +99,136 @@ INSTANTIATE_TEST_SUITE_P(
 struct WholeProfileCase {
     const char* name;
     void (*change)(ProfileValues&); // as a hand-edited file or a sequence of edits leaves it
-    int macroCount;
-    const char* problem; // nullptr: accepted
+    const char* problem;            // nullptr: accepted
 };
 
 class CheckProfileTest : public ::testing::TestWithParam<WholeProfileCase> {};
 
-TEST_P(CheckProfileTest, RefusesWhatTheWindowNeverAllows) {
+TEST_P(CheckProfileTest, RefusesWhatTheWindowNeverWrites) {
     const WholeProfileCase& c = GetParam();
     ProfileValues values = factoryProfile();
     c.change(values);
-    const auto problem = checkProfileValues(values, c.macroCount);
+    const auto problem = checkProfileValues(values);
     if (!c.problem) {
         EXPECT_EQ(problem, std::nullopt);
+        EXPECT_EQ(checkProfileToSend(values), std::nullopt);
         return;
     }
     ASSERT_TRUE(problem.has_value());
     EXPECT_NE(problem->find(c.problem), std::string::npos) << *problem;
+    EXPECT_EQ(checkProfileToSend(values), "the stored profile is not sent to the mouse: " + *problem);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CheckProfileTest,
-    ::testing::Values(
-        WholeProfileCase{"Factory", [](ProfileValues&) {}, 0, nullptr},
-        WholeProfileCase{"NoLeftClick", [](ProfileValues& v) { v.buttonFunction[1] = 31; }, 0,
-                         "no button has the left click"},
-        WholeProfileCase{"LeftClickMoved",
-                         [](ProfileValues& v) {
-                             v.buttonFunction[1] = 31;
-                             v.buttonFunction[7] = 1;
-                         },
-                         0, nullptr},
-        WholeProfileCase{"MacroThatExists", [](ProfileValues& v) { v.buttonFunction[4] = 42; }, 2, nullptr},
-        WholeProfileCase{"MacroBeyondTheSet", [](ProfileValues& v) { v.buttonFunction[4] = 43; }, 2,
-                         "K4: there is no macro3 (2 macros)"},
-        WholeProfileCase{"SubListHeading", [](ProfileValues& v) { v.buttonFunction[4] = 7; }, 12,
-                         "K4=7 is not a button function"},
-        WholeProfileCase{"NotOffered", [](ProfileValues& v) { v.buttonFunction[4] = 20; }, 12,
-                         "not a button function"},
-        WholeProfileCase{"BeyondTheMacros", [](ProfileValues& v) { v.buttonFunction[4] = 53; }, 12,
-                         "not a button function"},
-        WholeProfileCase{"NoFunction", [](ProfileValues& v) { v.buttonFunction[4] = 0; }, 12,
-                         "not a button function"},
-        WholeProfileCase{"ActiveLevelDisabled", [](ProfileValues& v) { v.dpiEnabled[1] = 0; }, 0,
-                         "the current DPI level is disabled"},
-        WholeProfileCase{"LevelMovedOffTheDisabled",
-                         [](ProfileValues& v) {
-                             v.dpiEnabled[1] = 0;
-                             v.dpiLevel = 1;
-                         },
-                         0, nullptr}),
+    ::testing::Values(WholeProfileCase{"Factory", [](ProfileValues&) {}, nullptr},
+                      WholeProfileCase{"NoLeftClick", [](ProfileValues& v) { v.buttonFunction[1] = 31; },
+                                       "no button has the left click"},
+                      WholeProfileCase{"LeftClickMoved",
+                                       [](ProfileValues& v) {
+                                           v.buttonFunction[1] = 31;
+                                           v.buttonFunction[7] = 1;
+                                       },
+                                       nullptr},
+                      // A macro function does nothing on the computer while its macro is missing; the profile is sound.
+                      WholeProfileCase{"AnyMacro", [](ProfileValues& v) { v.buttonFunction[4] = 52; }, nullptr},
+                      WholeProfileCase{"SubListHeading", [](ProfileValues& v) { v.buttonFunction[4] = 7; },
+                                       "K4=7 is not a button function"},
+                      WholeProfileCase{"NotOffered", [](ProfileValues& v) { v.buttonFunction[4] = 20; },
+                                       "not a button function"},
+                      WholeProfileCase{"BeyondTheMacros", [](ProfileValues& v) { v.buttonFunction[4] = 53; },
+                                       "not a button function"},
+                      WholeProfileCase{"NoFunction", [](ProfileValues& v) { v.buttonFunction[4] = 0; }, nullptr},
+                      WholeProfileCase{"NoFunctionAnywhere", [](ProfileValues& v) { v.buttonFunction.fill(0); },
+                                       "no button has the left click"},
+                      WholeProfileCase{"ActiveLevelDisabled", [](ProfileValues& v) { v.dpiEnabled[1] = 0; }, nullptr},
+                      WholeProfileCase{"EveryLevelDisabled", [](ProfileValues& v) { v.dpiEnabled.fill(0); }, nullptr},
+                      WholeProfileCase{"LevelMovedOffTheDisabled",
+                                       [](ProfileValues& v) {
+                                           v.dpiEnabled[1] = 0;
+                                           v.dpiLevel = 1;
+                                       },
+                                       nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CheckProfileTest, ValuesOnlyAHandEditedFileHoldsAreRefused) {
-    // The file's load keeps numbers the editors never make; an import or a set must not pass them on.
+    // The file's load keeps numbers the editors never make; an import or an apply must not pass them on.
     ProfileValues values = factoryProfile();
     values.fireTime = -5;
-    EXPECT_NE(checkProfileValues(values, 0).value_or("").find("FIRE_TIME"), std::string::npos);
+    EXPECT_NE(checkProfileValues(values).value_or("").find("FIRE_TIME"), std::string::npos);
     values = factoryProfile();
     values.dpiLevel = 7;
-    EXPECT_NE(checkProfileValues(values, 0).value_or("").find("DPI_LEVEL"), std::string::npos);
+    EXPECT_NE(checkProfileValues(values).value_or("").find("DPI_LEVEL"), std::string::npos);
     values = factoryProfile();
     values.dpiEnabled[2] = 5;
-    EXPECT_NE(checkProfileValues(values, 0).value_or("").find("DPI_SET_EN2"), std::string::npos);
+    EXPECT_NE(checkProfileValues(values).value_or("").find("DPI_SET_EN2"), std::string::npos);
 }
+
+// A script changes a stored profile: only the change is judged, never what was stored before it.
+struct ChangeCase {
+    const char* name;
+    void (*stored)(ProfileValues&); // the profile as config.ini holds it
+    std::vector<std::pair<std::string, std::string>> change;
+    const char* problem; // nullptr: taken
+};
+
+class ProfileChangeTest : public ::testing::TestWithParam<ChangeCase> {};
+
+TEST_P(ProfileChangeTest, JudgesTheChangeNotTheStoredProfile) {
+    const ChangeCase& c = GetParam();
+    ProfileValues stored = factoryProfile();
+    c.stored(stored);
+    ProfileValues values = stored;
+    const auto problem = applyProfileFields(values, c.change, 5);
+    if (c.problem) {
+        ASSERT_TRUE(problem.has_value());
+        EXPECT_NE(problem->find(c.problem), std::string::npos) << *problem;
+        EXPECT_EQ(values, stored) << "a refused change changes nothing";
+        return;
+    }
+    ASSERT_EQ(problem, std::nullopt);
+    // Exactly the named keys changed, each to what setProfileField makes of it.
+    ProfileValues expected = stored;
+    for (const auto& [key, text] : c.change)
+        ASSERT_EQ(setProfileField(expected, key, text), std::nullopt) << key;
+    EXPECT_EQ(values, expected);
+}
+
+void disabledCurrentLevel(ProfileValues& v) {
+    v.dpiEnabled[1] = 0;
+}
+void missingMacro(ProfileValues& v) {
+    v.buttonFunction[3] = 49; // macro9, of a set that has five
+}
+void noFunctions(ProfileValues& v) {
+    v.buttonFunction.fill(0); // a section config.ini does not have
+    v.dpiEnabled.fill(0);
+}
+void handEdited(ProfileValues& v) {
+    v.fireTime = -5;
+    v.dpiLevel = 6;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProfileChangeTest,
+    ::testing::Values(
+        ChangeCase{"DisabledLevelStored", disabledCurrentLevel, {{"FIRE_TIME", "250"}}, nullptr},
+        ChangeCase{"DisabledLevelEnabled", disabledCurrentLevel, {{"DPI_SET_EN1", "on"}}, nullptr},
+        ChangeCase{"CurrentLevelDisabled", [](ProfileValues&) {}, {{"DPI_SET_EN1", "off"}}, nullptr},
+        ChangeCase{"MissingMacroStored", missingMacro, {{"FIRE_TIME", "250"}}, nullptr},
+        ChangeCase{"MissingMacroSetAgain", missingMacro, {{"K3", "macro9"}}, nullptr},
+        ChangeCase{"MissingMacroReplaced", missingMacro, {{"K3", "macro2"}}, nullptr},
+        ChangeCase{"MissingMacroAssigned", missingMacro, {{"K4", "macro9"}}, "K4: there is no macro9 (5 macros)"},
+        ChangeCase{"NoFunctionAssigned", [](ProfileValues&) {}, {{"K4", "0"}}, nullptr},
+        ChangeCase{"NoLeftClickStored", noFunctions, {{"FIRE_TIME", "10"}}, nullptr},
+        ChangeCase{"NoLeftClickGiven", noFunctions, {{"K2", "left-click"}}, nullptr},
+        ChangeCase{"LastLeftClickTaken", [](ProfileValues&) {}, {{"K1", "copy"}}, "no button has the left click"},
+        ChangeCase{"LastLeftClickCleared", [](ProfileValues&) {}, {{"K1", "0"}}, "no button has the left click"},
+        ChangeCase{"LeftClickMovedInOneCall", [](ProfileValues&) {}, {{"K1", "copy"}, {"K7", "left-click"}}, nullptr},
+        ChangeCase{"HandEditedValuesStored", handEdited, {{"K2", "copy"}}, nullptr},
+        ChangeCase{"HandEditedValueFixed", handEdited, {{"FIRE_TIME", "40"}, {"DPI_LEVEL", "0"}}, nullptr},
+        ChangeCase{"OutOfRangeGiven", handEdited, {{"FIRE_TIME", "301"}}, "FIRE_TIME=301 is out of range"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ApplyProfileFieldsTest, AllOrNothing) {
     const std::vector<std::pair<std::string, std::string>> good{{"K2", "paste"}, {"FIRE_TIME", "120"}};
@@ -212,10 +278,10 @@ TEST(FunctionNameTest, EveryNamedCodeParsesBackAndOnlyOfferedCodesHaveNames) {
             continue;
         ++named;
         EXPECT_EQ(parseFunction(name), code) << name;
-        // A named code is one a pop-up list offers, so a profile with it passes the checks (12 macros).
+        // A named code is one a pop-up list offers, so a profile with it passes the checks.
         ProfileValues values = factoryProfile();
         values.buttonFunction[4] = code;
-        EXPECT_EQ(checkProfileValues(values, 12), std::nullopt) << name;
+        EXPECT_EQ(checkProfileValues(values), std::nullopt) << name;
     }
     // Rows of the lists: 6 + 9 + 6 + 10 + 12 macros.
     EXPECT_EQ(named, 43);

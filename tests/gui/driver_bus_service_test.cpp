@@ -7,6 +7,7 @@
 
 #include "core/app/driver_bus.h"
 #include "core/macros/macro_panel.h"
+#include "core/settings/profile_check.h"
 #include "core/settings/profile_store.h"
 #include "core/ui/paint_steps.h"
 #include "ctl/bus_backend.h"
@@ -74,13 +75,14 @@ protected:
         return {status, out.str(), err.str()};
     }
     // The same command on the files, as zeb-gmouse-ctl runs it while no driver runs.
-    CtlOutput ctlOnFiles(std::vector<std::string> arguments) {
+    CtlOutput ctlOnFiles(std::vector<std::string> arguments, platform::HidBus* hid = nullptr) {
         AppPaths paths;
         paths.exeDir = dir.path();
         std::ostringstream out, err;
         const int status = ctl::runCtl(
-            arguments, [&](const ctl::GlobalOptions&) { return std::make_unique<ctl::FileBackend>(paths, mouse); }, out,
-            err);
+            arguments,
+            [&](const ctl::GlobalOptions&) { return std::make_unique<ctl::FileBackend>(paths, hid ? *hid : mouse); },
+            out, err);
         return {status, out.str(), err.str()};
     }
     QDBusMessage callDirectly(const char* method, const QVariantList& arguments) {
@@ -229,6 +231,106 @@ TEST_F(DriverBusTest, ExportAndImportGoThroughTheDriver) {
 
     ASSERT_EQ(ctl({"macro", "export", (dir / "mine.dat").string()}).status, ctl::kExitDone);
     EXPECT_EQ(readBytes(dir / "mine.dat"), readBytes(dir / "Macro_EN.dat"));
+}
+
+// An export as the Windows tool writes it: button 3 without a function (a profile 0 the user edited),
+// button 4 on macro 9 (assigned while nine macros existed; the user has five) and the current DPI level 2
+// disabled (enabled and chosen without Apply, then Cancel).
+const std::string kWindowsExport = "[Config7]\r\nK1=1\r\nK2=2\r\nK3=0\r\nK4=49\r\nK5=4\r\nK6=6\r\nK7=13\r\n"
+                                   "DPI_LEVEL=1\r\nWHEEL_STATUS=0\r\nMACRO_MODE2=0\r\nDPI_SET1=1\r\nDPI_SET_EN1=1\r\n"
+                                   "DPI_SET2=2\r\nDPI_SET_EN2=0\r\nDPI_SET3=4\r\nDPI_SET_EN3=1\r\nDPI_SET4=0\r\n"
+                                   "DPI_SET_EN4=0\r\nLED_STATUS=1\r\nDPI_SPEED=4\r\nWHEEL_SPEED=2\r\nFIRE_TIME=100\r\n";
+
+// What the mouse receives when that profile is applied, with the fire time given in ms.
+std::vector<std::vector<std::uint8_t>> windowsExportReports(int fireTime) {
+    using test::commandReport;
+    return {
+        commandReport(0x10, 1, 1),
+        commandReport(0x10, 2, 2),
+        commandReport(0x10, 3, 0),  // no function: device code 0
+        commandReport(0x10, 5, 31), // button 4 (device button 5): host-executed, a missing macro plays nothing
+        commandReport(0x10, 4, 4),
+        commandReport(0x10, 6, 31),
+        commandReport(0x10, 9, 9),
+        commandReport(0x11, 0, 0),
+        commandReport(0x09, 1, 0xA1), // level index 1 with its step 2, light mode 1
+        commandReport(0x12, static_cast<std::uint8_t>(fireTime / 8), 0),
+    };
+}
+
+TEST_F(DriverBusTest, AWindowsExportLoadsAndAppliesAlikeThroughTheWindowTheDriverAndTheFiles) {
+    const fs::path file = dir / "windows.ini";
+    writeBytes(file, kWindowsExport);
+    const ProfileValues inFile = ProfileStore(ini).load(file, kExchangeProfileSection);
+    const auto sentSince = [this](std::size_t before) {
+        const auto all = reports();
+        return std::vector<std::vector<std::uint8_t>>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+    };
+
+    // The window: Import (header cell 14), then Apply (header cell 3) of profile 1.
+    chosenFile = file;
+    click(mainCell(14));
+    EXPECT_TRUE(messages.messages().empty());
+    EXPECT_EQ(state.settings.values(), inFile);
+    std::size_t before = reports().size();
+    click(mainCell(3));
+    EXPECT_EQ(sentSince(before), windowsExportReports(100));
+    EXPECT_EQ(stored(1), inFile);
+    EXPECT_EQ(stored(6), inFile);
+
+    // The running driver, from the shell: import into profile 2, change it, apply it.
+    CtlOutput r = ctl({"profile", "import", file.string(), "2"});
+    ASSERT_EQ(r.status, ctl::kExitDone) << r.err;
+    EXPECT_EQ(stored(2), inFile);
+    r = ctl({"profile", "set", "2", "FIRE_TIME=250"});
+    ASSERT_EQ(r.status, ctl::kExitDone) << r.err;
+    before = reports().size();
+    r = ctl({"profile", "apply", "2"});
+    ASSERT_EQ(r.status, ctl::kExitDone) << r.err;
+    EXPECT_EQ(sentSince(before), windowsExportReports(250));
+    EXPECT_EQ(state.settings.values(), stored(2));
+    EXPECT_EQ(state.settings.fireTime.load(), 250);
+
+    // zeb-gmouse-ctl on the files (no driver on its bus) does the same to profile 4, for a mouse of its own.
+    platform::VirtualMouse second;
+    r = ctlOnFiles({"profile", "import", file.string(), "4"}, &second);
+    ASSERT_EQ(r.status, ctl::kExitDone) << r.err;
+    EXPECT_EQ(stored(4), inFile);
+    r = ctlOnFiles({"profile", "set", "4", "FIRE_TIME=250"}, &second);
+    ASSERT_EQ(r.status, ctl::kExitDone) << r.err;
+    r = ctlOnFiles({"profile", "apply", "4"}, &second);
+    ASSERT_EQ(r.status, ctl::kExitDone) << r.err;
+    EXPECT_EQ(second.featureReports(), windowsExportReports(250));
+    EXPECT_EQ(stored(4), stored(2));
+}
+
+// A profile config.ini holds in a state the window refuses to import (no left click) is never sent.
+TEST_F(DriverBusTest, AStoredProfileWithoutALeftClickIsNotAppliedButCanBeMended) {
+    ASSERT_EQ(ctl({"profile", "set", "3", "K1=0", "K2=left-click"}).status, ctl::kExitDone);
+    // Hand-edited afterwards: no button keeps the left click.
+    ini.writeString(u"Config3", u"K2", u"2", dir / "config.ini");
+    const std::string before = files();
+    const std::size_t sent = reports().size();
+    const CtlOutput refused = ctl({"profile", "apply", "3"});
+    EXPECT_EQ(refused.status, ctl::kExitFailed);
+    EXPECT_EQ(refused.err, "zeb-gmouse-ctl: profile 3: the stored profile is not sent to the mouse: no button has "
+                           "the left click\n");
+    platform::VirtualMouse second;
+    const CtlOutput refusedOnFiles = ctlOnFiles({"profile", "apply", "3"}, &second);
+    EXPECT_EQ(refusedOnFiles.err, refused.err);
+    EXPECT_EQ(reports().size(), sent);
+    EXPECT_TRUE(second.featureReports().empty());
+    EXPECT_EQ(files(), before);
+    EXPECT_EQ(state.currentProfile.load(), 1) << "the window stays on its profile";
+
+    // A change that does not mend it is still taken; the one that gives a button the left click makes it
+    // one to apply.
+    ASSERT_EQ(ctl({"profile", "set", "3", "FIRE_TIME=16"}).status, ctl::kExitDone);
+    ASSERT_EQ(ctl({"profile", "set", "3", "K5=left-click"}).status, ctl::kExitDone);
+    const CtlOutput applied = ctl({"profile", "apply", "3"});
+    ASSERT_EQ(applied.status, ctl::kExitDone) << applied.err;
+    EXPECT_EQ(reports().back(), test::commandReport(0x12, 2, 0));
+    EXPECT_EQ(mouse.firmware().buttonCode[DeviceButtonId[5]], 1);
 }
 
 struct BadCall {

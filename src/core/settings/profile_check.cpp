@@ -48,7 +48,7 @@ std::optional<std::int64_t> plainDecimal(std::u16string_view text) {
 
 bool inRange(std::size_t key, std::int64_t value) {
     if (key < kButtonKeys)
-        return isAssignableFunctionCode(value);
+        return isProfileFunctionCode(value);
     return value >= kProfileKeys[key].min && value <= kProfileKeys[key].max;
 }
 
@@ -82,6 +82,10 @@ ProfileValues valuesFrom(const std::array<std::int32_t, kProfileKeys.size()>& n)
 bool isAssignableFunctionCode(std::int64_t code) {
     return (code >= 1 && code <= 6) || (code >= 11 && code <= 19) || (code >= 21 && code <= 26) ||
            (code >= 31 && code <= 52);
+}
+
+bool isProfileFunctionCode(std::int64_t code) {
+    return code == 0 || isAssignableFunctionCode(code);
 }
 
 CheckedProfile readCheckedProfile(const platform::PrivateProfile& ini, const std::filesystem::path& file,
@@ -136,8 +140,6 @@ ProfileCheck checkProfileRules(const ProfileValues& values) {
     const std::int32_t level = values.dpiLevel;
     if (level < 0 || level >= kDpiLevelCount)
         return problem(ProfileProblem::OutOfRange, kProfileKeys[kDpiLevelKey].name, formatDecimal(level));
-    if (values.dpiEnabled[static_cast<std::size_t>(level + 1)] == 0)
-        return problem(ProfileProblem::DisabledLevel);
     return {};
 }
 
@@ -169,8 +171,6 @@ std::u16string profileProblemText(const ProfileCheck& check, Language language) 
         return en ? pair + u" is out of range" : pair + u" 超出范围";
     case ProfileProblem::NoLeftClick:
         return en ? u"no button has the left click" : u"没有按键设为左键";
-    case ProfileProblem::DisabledLevel:
-        return en ? u"the current DPI level is disabled" : u"当前 DPI 档位未启用";
     case ProfileProblem::UnknownKey:
         return en ? check.key + u" is not a profile key" : check.key + u" 不是配置项";
     }

@@ -1,9 +1,11 @@
 #pragma once
 
 // Checks of a profile that comes from outside the window: a profile exchange file the user imports, or
-// values a script sets. A profile passes when all 22 keys hold plain decimal numbers within what the
-// window itself can set (button keys: a function code the function pop-ups assign), at least one button
-// keeps the left click, and the current DPI level is enabled. Every profile the window exports passes.
+// values a script sets. A profile passes when all 22 keys hold plain decimal numbers the window can leave
+// in a profile (button keys: 0 for no function, or a function code the function pop-ups assign) and at
+// least one button keeps the left click. Every profile the window or the Windows tool exports passes, also
+// one whose current DPI level is disabled (an unsaved level edit, then Cancel) or whose macro function
+// names a macro the user no longer has (it then does nothing on the computer).
 //
 // The answer is a value naming the first problem found, so callers without a window (scripts) report it
 // their own way; profileImportRefusedText words it for the user in either language. Any thread.
@@ -24,14 +26,13 @@ class PrivateProfile;
 
 enum class ProfileProblem {
     None,
-    CannotOpen,    // the file does not exist or cannot be read
-    NotAnExport,   // no Config7 section (none of the profile keys)
-    MissingValue,  // a profile key is absent or empty
-    NotANumber,    // a value that is not a plain decimal number
-    OutOfRange,    // a number the window cannot set for its key
-    NoLeftClick,   // no button has the left click (function 1)
-    DisabledLevel, // the current DPI level is not enabled
-    UnknownKey,    // checkProfileValue: a key that is not one of the 22 profile keys
+    CannotOpen,   // the file does not exist or cannot be read
+    NotAnExport,  // no Config7 section (none of the profile keys)
+    MissingValue, // a profile key is absent or empty
+    NotANumber,   // a value that is not a plain decimal number
+    OutOfRange,   // a number the window cannot set for its key
+    NoLeftClick,  // no button has the left click (function 1)
+    UnknownKey,   // checkProfileValue: a key that is not one of the 22 profile keys
 };
 
 struct ProfileCheck {
@@ -60,11 +61,14 @@ ProfileCheck checkProfileExport(const platform::PrivateProfile& ini, const std::
 
 // One value for a profile key (K1..K7, DPI_LEVEL, ..., FIRE_TIME, letter case ignored).
 ProfileCheck checkProfileValue(std::u16string_view key, std::int64_t value);
-// The rules between keys: a button with the left click, the current DPI level enabled.
+// The rules between keys: a button with the left click, a current DPI level among the four.
 ProfileCheck checkProfileRules(const ProfileValues& values);
 
 // True for the codes the function pop-ups assign: 1..6, 11..19, 21..26, 31..52.
 bool isAssignableFunctionCode(std::int64_t code);
+// True for the codes a profile may hold: those, and 0 (no function), which a profile of a config.ini
+// without it keeps for every button the user has not chosen a function for.
+bool isProfileFunctionCode(std::int64_t code);
 
 // What is wrong, as a clause ("K3 is missing"), and the whole message of a refused import naming the file.
 std::u16string profileProblemText(const ProfileCheck& check, Language language);

@@ -195,18 +195,40 @@ std::optional<std::string> setProfileField(ProfileValues& v, std::string_view ke
     return std::nullopt;
 }
 
-std::optional<std::string> checkProfileValues(const ProfileValues& values, int macroCount) {
+std::optional<std::string> checkProfileValues(const ProfileValues& values) {
     for (const auto& [key, value] : profileFields(values))
         if (const ProfileCheck check = checkProfileValue(widen(key), value); !check.ok())
             return problemText(check);
-    for (int b = 1; b <= kButtonCount; ++b) {
-        const ButtonFunctionCode code = values.buttonFunction[b];
-        if (code >= kFirstMacroCode && code >= kFirstMacroCode + macroCount)
-            return "K" + std::to_string(b) + ": there is no " + functionScriptName(code) + " (" +
-                   std::to_string(macroCount) + " macros)";
-    }
     if (const ProfileCheck check = checkProfileRules(values); !check.ok())
         return problemText(check);
+    return std::nullopt;
+}
+
+std::optional<std::string> checkProfileToSend(const ProfileValues& values) {
+    if (auto problem = checkProfileValues(values))
+        return "the stored profile is not sent to the mouse: " + *problem;
+    return std::nullopt;
+}
+
+std::optional<std::string> checkProfileChange(const ProfileValues& before, const ProfileValues& after, int macroCount) {
+    const std::vector<ProfileField> was = profileFields(before);
+    const std::vector<ProfileField> now = profileFields(after);
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        if (now[i].second == was[i].second)
+            continue;
+        if (const ProfileCheck check = checkProfileValue(widen(now[i].first), now[i].second); !check.ok())
+            return problemText(check);
+        const ButtonFunctionCode code = now[i].second;
+        if (i < static_cast<std::size_t>(kButtonCount) && code >= kFirstMacroCode &&
+            code >= kFirstMacroCode + macroCount)
+            return now[i].first + ": there is no " + functionScriptName(code) + " (" + std::to_string(macroCount) +
+                   " macros)";
+    }
+    const auto hasLeftClick = [](const ProfileValues& v) {
+        return std::find(v.buttonFunction.begin() + 1, v.buttonFunction.end(), 1) != v.buttonFunction.end();
+    };
+    if (hasLeftClick(before) && !hasLeftClick(after))
+        return problemText({ProfileProblem::NoLeftClick, {}, {}});
     return std::nullopt;
 }
 
@@ -216,7 +238,7 @@ applyProfileFields(ProfileValues& values, std::span<const std::pair<std::string,
     for (const auto& [key, text] : fields)
         if (auto error = setProfileField(changed, key, text))
             return error;
-    if (auto error = checkProfileValues(changed, macroCount))
+    if (auto error = checkProfileChange(values, changed, macroCount))
         return error;
     values = changed;
     return std::nullopt;

@@ -46,12 +46,25 @@ std::optional<ButtonFunctionCode> parseFunction(std::string_view text);
 // reason when the key is unknown or the text is not a value of that key; `values` is unchanged then.
 std::optional<std::string> setProfileField(ProfileValues& values, std::string_view key, std::string_view text);
 
-// What the window never lets a profile become: the checks of an imported profile (checkProfileValue of
-// each key, checkProfileRules), and a macro function of a macro that does not exist among `macroCount`.
-// The first problem in English words, or none.
-std::optional<std::string> checkProfileValues(const ProfileValues& values, int macroCount);
+// Whether a whole profile is one the window takes: checkProfileValue of each key and checkProfileRules, the
+// same check as an import's. What a script imports or sends to the mouse must pass it. The first problem
+// in English words, or none.
+std::optional<std::string> checkProfileValues(const ProfileValues& values);
 
-// setProfileField for each KEY=VALUE pair, then checkProfileValues of the result. `values` changes only
+// The check of a stored profile before a script's apply sends it to the mouse: checkProfileValues, worded
+// as the reason the apply is refused.
+std::optional<std::string> checkProfileToSend(const ProfileValues& values);
+
+// Whether a script's change of a stored profile, `before` into `after`, is one to take. Only what changes
+// is judged, so a profile carried over in a state the window would refuse can still be changed:
+// - a changed key must hold a value of its key (checkProfileValue);
+// - a button changed to a macro function names one of the `macroCount` macros the user has, as the
+//   function pop-up offers them;
+// - a change may not take the left click away from the last button that had it.
+// The first problem in English words, or none.
+std::optional<std::string> checkProfileChange(const ProfileValues& before, const ProfileValues& after, int macroCount);
+
+// setProfileField for each KEY=VALUE pair, then checkProfileChange of the result. `values` changes only
 // when everything passes.
 std::optional<std::string>
 applyProfileFields(ProfileValues& values, std::span<const std::pair<std::string, std::string>> fields, int macroCount);

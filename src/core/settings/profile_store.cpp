@@ -2,7 +2,6 @@
 
 #include "core/settings/config_ini.h"
 #include "core/settings/profile_check.h"
-#include "core/settings/profile_fields.h"
 #include "platform/api/private_profile.h"
 
 namespace zeb {
@@ -30,15 +29,10 @@ std::uint8_t ProfileStore::language(const std::filesystem::path& configFile) con
     return ConfigIni(ini_, scratch).ReadLanguage(configFile);
 }
 
-std::optional<std::u16string> ProfileStore::readExport(const std::filesystem::path& file, int macroCount,
-                                                       ProfileValues& values) const {
-    // The import check the window applies, then the macros this driver has.
-    const std::u16string name = file.u16string() + u": ";
+std::optional<std::u16string> ProfileStore::readExport(const std::filesystem::path& file, ProfileValues& values) const {
     const CheckedProfile read = readCheckedProfile(ini_, file, kExchangeProfileSection);
     if (!read.check.ok())
-        return name + profileProblemText(read.check, kScriptLanguage);
-    if (auto problem = checkProfileValues(read.values, macroCount))
-        return name + std::u16string(problem->begin(), problem->end()); // ASCII
+        return file.u16string() + u": " + profileProblemText(read.check, kScriptLanguage);
     values = read.values;
     return std::nullopt;
 }

@@ -35,10 +35,9 @@ public:
     std::int32_t currentProfile(const std::filesystem::path& configFile) const;
     std::uint8_t language(const std::filesystem::path& configFile) const;
 
-    // The profile of an exchange file (section Config7), when the file passes the import check and its
-    // macro functions name macros among `macroCount`. Otherwise the reason in English, naming the file.
-    std::optional<std::u16string> readExport(const std::filesystem::path& file, int macroCount,
-                                             ProfileValues& values) const;
+    // The profile of an exchange file (section Config7), when the file passes the import check the
+    // window's import applies. Otherwise the reason in English, naming the file.
+    std::optional<std::u16string> readExport(const std::filesystem::path& file, ProfileValues& values) const;
 
 private:
     platform::PrivateProfile& ini_;

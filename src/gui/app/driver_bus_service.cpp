@@ -187,6 +187,11 @@ void DriverBusService::ApplyProfile(int n) {
         refuse(kDriverBusFailed, "the mouse is not connected");
         return;
     }
+    // The mouse never gets a profile the window would refuse to import (one without a left click).
+    if (auto problem = checkProfileToSend(ProfileStore(ini_).load(state.configPath, n))) {
+        refuse(kDriverBusFailed, *problem);
+        return;
+    }
     // What a click on profile button n and then on Apply do.
     state.currentProfile = n;
     dialog_.config().LoadProfile(state.configPath, n, false);
@@ -216,7 +221,7 @@ void DriverBusService::ImportProfile(const QString& file, int n) {
     if (!checkProfile(n) || !checkFile(file, path))
         return;
     ProfileValues values;
-    if (auto problem = ProfileStore(ini_).readExport(path, dialog_.macros().macros.macroCount, values)) {
+    if (auto problem = ProfileStore(ini_).readExport(path, values)) {
         refuse(kDriverBusInvalidArgs, QString::fromStdU16String(*problem).toStdString());
         return;
     }

@@ -2,6 +2,8 @@
 
 #include "platform/linux/text_codec.h"
 
+#include <iterator>
+
 namespace zeb::platform {
 
 namespace {
@@ -154,11 +156,42 @@ void IniDocument::classify(Line& line, std::u16string_view text) {
     line.value = trimProfileBlanks(text.substr(eq + 1));
 }
 
+bool IniDocument::hiddenByMark(std::size_t line) const {
+    return line == 0 && encoding_ == TextEncoding::Utf8Bom && !lines_.empty() && lines_[0].kind == Kind::Section;
+}
+
 std::size_t IniDocument::findSection(std::u16string_view section) const {
-    for (std::size_t i = 0; i < lines_.size(); ++i)
-        if (lines_[i].kind == Kind::Section && equalsIgnoreCase(lines_[i].name, section))
+    std::size_t behindMark = npos;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        if (lines_[i].kind != Kind::Section || !equalsIgnoreCase(lines_[i].name, section))
+            continue;
+        if (!hiddenByMark(i))
             return i;
-    return npos;
+        behindMark = i;
+    }
+    return behindMark;
+}
+
+std::size_t IniDocument::copySectionToEnd(std::size_t header) {
+    std::vector<Line> copy;
+    Line head;
+    head.kind = Kind::Section;
+    head.name = lines_[header].name;
+    head.raw = encode(u"[" + head.name + u"]");
+    head.eol = lineBreak();
+    copy.push_back(std::move(head));
+    for (std::size_t i = header + 1; i < lines_.size() && lines_[i].kind != Kind::Section; ++i) {
+        if (lines_[i].kind != Kind::Key)
+            continue;
+        Line key = lines_[i];
+        key.eol = lineBreak();
+        copy.push_back(std::move(key));
+    }
+    if (!lines_.empty() && lines_.back().eol.empty())
+        lines_.back().eol = lineBreak();
+    const std::size_t at = lines_.size();
+    lines_.insert(lines_.end(), std::make_move_iterator(copy.begin()), std::make_move_iterator(copy.end()));
+    return at;
 }
 
 std::optional<std::u16string> IniDocument::value(std::u16string_view section, std::u16string_view key) const {
@@ -206,7 +239,9 @@ IniDocument::Line IniDocument::makeKeyLine(std::u16string_view key, std::u16stri
 }
 
 void IniDocument::set(std::u16string_view section, std::u16string_view key, std::u16string_view value) {
-    const std::size_t header = findSection(section);
+    std::size_t header = findSection(section);
+    if (header != npos && hiddenByMark(header))
+        header = copySectionToEnd(header);
     if (header == npos) {
         if (!lines_.empty() && lines_.back().eol.empty())
             lines_.back().eol = lineBreak();
