@@ -1,7 +1,8 @@
 # What `cmake --install` puts where, and the Debian package built from it with `cpack -G DEB`.
 #
 # <prefix>/bin/ZEB_GMouse, zeb-gmouse-ctl
-# <prefix>/share/bash-completion/completions/zeb-gmouse-ctl
+# <prefix>/share/bash-completion/completions/zeb-gmouse-ctl, <prefix>/share/zsh/vendor-completions/_zeb-gmouse-ctl,
+# <prefix>/share/fish/vendor_completions.d/zeb-gmouse-ctl.fish
 # <prefix>/share/ZEB_GMouse/            config.ini, Macro_EN.dat, Macro_CN.dat (copied into each user's
 #                                       ~/.config/ZEB_GMouse on first start), skins/, the udev rule and an
 #                                       autostart entry for the user to enable
@@ -20,6 +21,12 @@ install(TARGETS ZEB_GMouse RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The shell's command, beside the driver, and its bash completion where bash-completion looks.
 install(TARGETS zeb-gmouse-ctl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES resources/completion/zeb-gmouse-ctl DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+# zsh reads vendor-completions on Debian (its fpath has no share/zsh/site-functions under /usr); fish reads
+# vendor_completions.d under every folder of XDG_DATA_DIRS, /usr/local/share included.
+set(ZEB_ZSH_COMPLETION_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions CACHE STRING
+    "Where the zsh completion is installed, under the prefix")
+install(FILES resources/completion/_zeb-gmouse-ctl DESTINATION ${ZEB_ZSH_COMPLETION_INSTALL_DIR})
+install(FILES resources/completion/zeb-gmouse-ctl.fish DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
 install(FILES resources/config.ini resources/Macro_EN.dat resources/Macro_CN.dat resources/udev/70-zeb-gmouse.rules
         DESTINATION ${ZEB_DATA_INSTALL_DIR})
 install(DIRECTORY ${ZEB_SKIN_DIR}/ DESTINATION ${ZEB_DATA_INSTALL_DIR}/skins PATTERN .generated EXCLUDE)

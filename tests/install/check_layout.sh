@@ -18,6 +18,8 @@ expect_file() { [ -f "$prefix/$1" ] || fail "missing $1"; }
 [ -x "$prefix/bin/ZEB_GMouse" ] || fail "bin/ZEB_GMouse missing or not executable"
 [ -x "$prefix/bin/zeb-gmouse-ctl" ] || fail "bin/zeb-gmouse-ctl missing or not executable"
 expect_file share/bash-completion/completions/zeb-gmouse-ctl
+expect_file share/zsh/vendor-completions/_zeb-gmouse-ctl
+expect_file share/fish/vendor_completions.d/zeb-gmouse-ctl.fish
 data=share/ZEB_GMouse
 for f in config.ini Macro_EN.dat Macro_CN.dat 70-zeb-gmouse.rules zeb-gmouse.desktop \
          skins/INI_EN/defMacro.dat skins/INI_CN/defMacro.dat skins/main_mask.jpg; do
