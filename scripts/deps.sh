@@ -9,7 +9,7 @@ ZEB_PACKAGES=(
     clang libclang-rt-14-dev
     libhidapi-dev libx11-dev libxtst-dev libudev-dev dbus-daemon
     qt6-base-dev libgl-dev xvfb xauth fonts-wqy-microhei trayer xdotool
-    dpkg-dev desktop-file-utils
+    dpkg-dev desktop-file-utils lintian appstream man-db groff-base zsh fish
     haskell-status-notifier-item-utils
     weston xwayland qt6-wayland
     libglib2.0-dev gsettings-desktop-schemas

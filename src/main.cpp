@@ -3,14 +3,42 @@
 #include "core/app/desktop_session.h"
 #include "gui/app/x11_connection.h"
 #include "gui/app/zeb_gmouse_app.h"
+#include "zeb_version.h"
 
 #include <QApplication>
 
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <string>
+
+namespace {
+
+// Prints what --help or --version ask for; false when they are not asked.
+bool answeredWithoutRunning(const zeb::gui::CommandLine& options) {
+    if (options.help) {
+        std::fputs(std::string(zeb::gui::commandLineHelp()).c_str(), stdout);
+        return true;
+    }
+    if (options.version) {
+        std::printf("ZEB_GMouse %s\n%s", zeb::kVersion, zeb::kVersionNotice);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
+    // --help and --version answer before the toolkit starts, so they work without a display. The
+    // toolkit's own options (-platform, -display) are only known once it has started: a command line with
+    // them is parsed again below.
+    QStringList rawArguments;
+    for (int i = 0; i < argc; ++i)
+        rawArguments << QString::fromLocal8Bit(argv[i]);
+    if (answeredWithoutRunning(zeb::gui::parseCommandLine(rawArguments)))
+        return 0;
+
     const zeb::SessionEnvironment session = zeb::currentSessionEnvironment();
     std::optional<zeb::ToolkitVariable> platform;
     if (const auto name = zeb::windowPlatformFor(zeb::detectSession(session), session))
@@ -26,10 +54,13 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     const zeb::gui::CommandLine options = zeb::gui::parseCommandLine(QApplication::arguments());
     if (!options.error.empty()) {
-        std::fprintf(stderr, "ZEB_GMouse: %s\nusage: ZEB_GMouse [--virtual-mouse] [--virtual-mouse-log FILE]\n",
-                     options.error.c_str());
+        const std::string_view help = zeb::gui::commandLineHelp();
+        const std::string usage(help.substr(0, help.find('\n') + 1));
+        std::fprintf(stderr, "ZEB_GMouse: %s\n%s", options.error.c_str(), usage.c_str());
         return 2;
     }
+    if (answeredWithoutRunning(options))
+        return 0;
     zeb::gui::CZEB_GMouseApp program(zeb::gui::currentExecutable());
     return program.InitInstance(options);
 }

@@ -2,6 +2,7 @@
 
 #include "core/settings/profile_fields.h"
 #include "core/ui/paint_steps.h"
+#include "zeb_version.h"
 
 #include <charconv>
 #include <cstdio>
@@ -20,6 +21,7 @@ constexpr std::int32_t kLastProfile = 5;
 // --- Help texts ---
 
 constexpr std::string_view kUsage = R"(usage: zeb-gmouse-ctl [--virtual-mouse] COMMAND [ARGUMENTS] [--json] [--help]
+       zeb-gmouse-ctl --version
 
 Commands:
   status                       the driver, the mouse, the current profile and the language
@@ -32,14 +34,16 @@ Commands:
   macro list                   the macros of the current language
   macro export FILE            write the macros into a macro file
   macro import FILE            replace the macros by those of a macro file
+  help                         this text
 
 While ZEB_GMouse runs, every command goes through it (its window shows the change at once); otherwise
 zeb-gmouse-ctl reads and writes config.ini and the macro files itself, and writes to the mouse directly.
 
 Options:
   --json           print what a command reads as JSON
-  --help           help on a command
+  -h, --help       help on a command
   --virtual-mouse  without a running driver, use the virtual mouse instead of the real one (for tests)
+  --version        print the version and end
 
 Exit status: 0 done, 1 failed (the reason on stderr), 2 the command line was not understood.
 )";
@@ -176,6 +180,7 @@ struct Parsed {
     std::vector<std::string> words;
     bool json = false;
     bool help = false;
+    bool version = false;
     GlobalOptions options;
     std::string error; // not empty: not understood
 };
@@ -192,6 +197,8 @@ Parsed parse(std::span<const std::string> arguments) {
             p.json = true;
         } else if (a == "--help" || a == "-h") {
             p.help = true;
+        } else if (a == "--version") {
+            p.version = true;
         } else if (a == "--virtual-mouse") {
             p.options.virtualMouse = true;
         } else if (p.error.empty()) {
@@ -255,6 +262,10 @@ int Runner::run() {
     const std::vector<std::string>& w = p_.words;
     if (!p_.error.empty())
         return usage(p_.error, kUsage);
+    if (p_.version) {
+        out_ << kCtlName << " " << kVersion << "\n" << kVersionNotice;
+        return kExitDone;
+    }
     if (w.empty() || w[0] == "help") {
         if (p_.help || (!w.empty() && w[0] == "help")) {
             out_ << kUsage;

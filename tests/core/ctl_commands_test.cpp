@@ -118,7 +118,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{{"macro", "export", "--help"}, {"usage: zeb-gmouse-ctl macro export FILE"}},
         ReadCase{{"macro", "import", "--help"}, {"usage: zeb-gmouse-ctl macro import FILE"}},
         // --help wins over arguments that would be wrong.
-        ReadCase{{"profile", "set", "9", "--help"}, {"usage: zeb-gmouse-ctl profile set"}}));
+        ReadCase{{"profile", "set", "9", "--help"}, {"usage: zeb-gmouse-ctl profile set"}},
+        // The version of CMake's project() line; with a command beside it, the command is not run.
+        ReadCase{{"--version"}, {"zeb-gmouse-ctl " ZEB_PROJECT_VERSION "\n", "GPL-2.0-or-later"}},
+        ReadCase{{"profile", "apply", "3", "--version"}, {"zeb-gmouse-ctl " ZEB_PROJECT_VERSION "\n"}}));
 
 struct BadCase {
     std::vector<std::string> arguments;

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -534,6 +535,53 @@ TEST(CommandLineTest, OnlyTheVirtualMouseOptionsAreUnderstood) {
             EXPECT_EQ(parsed.virtualMouseLog, c.log);
         }
     }
+}
+
+// --help and --version end the parsing where they stand: what follows is not looked at, what comes before
+// still counts (a file name after --virtual-mouse-log is a file name).
+TEST(CommandLineTest, HelpAndVersionEndTheParsing) {
+    const struct {
+        QStringList arguments;
+        bool help;
+        bool version;
+        bool error;
+    } cases[] = {
+        {{"ZEB_GMouse", "--help"}, true, false, false},
+        {{"ZEB_GMouse", "-h"}, true, false, false},
+        {{"ZEB_GMouse", "--version"}, false, true, false},
+        {{"ZEB_GMouse", "--virtual-mouse", "--version", "--bogus"}, false, true, false},
+        {{"ZEB_GMouse", "--bogus", "--help"}, false, false, true},
+        {{"ZEB_GMouse", "--virtual-mouse-log", "--help"}, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const gui::CommandLine parsed = gui::parseCommandLine(c.arguments);
+        EXPECT_EQ(parsed.help, c.help);
+        EXPECT_EQ(parsed.version, c.version);
+        EXPECT_EQ(!parsed.error.empty(), c.error);
+    }
+}
+
+// Every option the help lists is understood, and the usage line names each of them.
+TEST(CommandLineTest, TheHelpListsTheOptionsTheProgramTakes) {
+    const QString help = QString::fromUtf8(gui::commandLineHelp().data(), qsizetype(gui::commandLineHelp().size()));
+    const QString usage = help.left(help.indexOf(QLatin1Char('\n')));
+    ASSERT_TRUE(usage.startsWith(QStringLiteral("usage: ZEB_GMouse ")));
+    QStringList listed;
+    QRegularExpressionMatchIterator it =
+        QRegularExpression(QStringLiteral("^  (?:-[a-z], )?(--[a-z-]+)( [A-Z]+)?"), QRegularExpression::MultilineOption)
+            .globalMatch(help);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        listed << m.captured(1);
+        SCOPED_TRACE(m.captured(0).toStdString());
+        EXPECT_TRUE(usage.contains(QStringLiteral("[") + m.captured(1) + m.captured(2) + QStringLiteral("]")));
+        QStringList arguments{QStringLiteral("ZEB_GMouse"), m.captured(1)};
+        if (!m.captured(2).isEmpty())
+            arguments << QStringLiteral("reports.log");
+        EXPECT_EQ(gui::parseCommandLine(arguments).error, "");
+    }
+    EXPECT_EQ(listed, QStringList({"--virtual-mouse", "--virtual-mouse-log", "--help", "--version"}));
 }
 
 } // namespace

@@ -87,9 +87,14 @@ TEST(CAboutDlg, ShowsTheVersionAndClosesWithOk) {
     CAboutDlg about;
     EXPECT_EQ(about.windowTitle(), QStringLiteral("About ZEB_GMouse"));
     bool version = false;
-    for (const QLabel* label : about.findChildren<QLabel*>())
+    bool ownVersion = false;
+    for (const QLabel* label : about.findChildren<QLabel*>()) {
         version = version || label->text() == QStringLiteral("ZEB_GMouse Version 1.0");
+        // The project's version as CMake's project() line sets it, not a copy in the dialog's code.
+        ownVersion = ownVersion || label->text().endsWith(QStringLiteral(" version " ZEB_PROJECT_VERSION));
+    }
     EXPECT_TRUE(version);
+    EXPECT_TRUE(ownVersion);
     about.show();
     QTest::keyClick(&about, Qt::Key_Return);
     EXPECT_EQ(about.result(), QDialog::Accepted);

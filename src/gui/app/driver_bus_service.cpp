@@ -1,6 +1,7 @@
 #include "gui/app/driver_bus_service.h"
 
 #include "core/app/save_failure.h"
+#include "core/app/session_bus_message.h"
 #include "core/settings/profile_check.h"
 #include "core/settings/profile_fields.h"
 #include "core/settings/profile_store.h"
@@ -10,6 +11,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMetaType>
 
+#include <cstdlib>
 #include <string_view>
 
 namespace zeb::gui {
@@ -58,7 +60,8 @@ DriverBusService::~DriverBusService() {
 
 std::optional<std::string> DriverBusService::publish(QDBusConnection bus) {
     if (!bus.isConnected())
-        return "no session bus: " + bus.lastError().message().toStdString();
+        return sessionBusUnavailableMessage(std::getenv("DBUS_SESSION_BUS_ADDRESS"),
+                                            bus.lastError().message().toStdString());
     if (!bus.registerObject(QString::fromLatin1(kDriverBusPath), this,
                             QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
                                 QDBusConnection::ExportAllProperties))

@@ -41,7 +41,13 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     CommandLine result;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
-        if (argument == QLatin1String("--virtual-mouse")) {
+        if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+            result.help = true;
+            return result;
+        } else if (argument == QLatin1String("--version")) {
+            result.version = true;
+            return result;
+        } else if (argument == QLatin1String("--virtual-mouse")) {
             result.virtualMouse = true;
         } else if (argument == QLatin1String("--virtual-mouse-log")) {
             if (i + 1 >= arguments.size()) {
@@ -56,6 +62,27 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         }
     }
     return result;
+}
+
+std::string_view commandLineHelp() {
+    return R"(usage: ZEB_GMouse [--virtual-mouse] [--virtual-mouse-log FILE] [--help] [--version]
+
+The configuration driver of the KT7 gaming mouse: its window sets the buttons, DPI levels, lighting and
+macros, and while it runs it carries out the button functions the mouse leaves to the computer. A second
+start brings the running window back.
+
+Options:
+  --virtual-mouse           run against a simulated mouse, with a window of its own whose buttons press
+                            the mouse's buttons and which lists every report the driver sends
+  --virtual-mouse-log FILE  as --virtual-mouse, and append each report to FILE as a line of hexadecimal
+                            bytes
+  -h, --help                print this help and end
+  --version                 print the version and end
+
+Exit status: 0 when the driver ended through its close routine (Exit, logout, SIGTERM, SIGINT, SIGHUP) or
+handed over to a driver that already ran; 1 when start-up ended it (no mouse, a skin it cannot use); 2
+when the command line was not understood.
+)";
 }
 
 std::filesystem::path currentExecutable() {

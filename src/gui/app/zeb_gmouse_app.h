@@ -11,17 +11,24 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace zeb::gui {
 
-// The program's only options: --virtual-mouse runs the driver against a simulated mouse with a companion
+// The program's options: --virtual-mouse runs the driver against a simulated mouse with a companion
 // window; --virtual-mouse-log FILE also appends every feature report the simulated mouse receives to FILE.
+// --help and --version print and end; parsing stops at them.
 struct CommandLine {
     bool virtualMouse = false;
     std::optional<std::filesystem::path> virtualMouseLog;
+    bool help = false;
+    bool version = false;
     std::string error; // not empty: the arguments were not understood
 };
 CommandLine parseCommandLine(const QStringList& arguments); // arguments[0] is the program
+
+// What --help prints; its first line is the usage line a refused command line gets.
+std::string_view commandLineHelp();
 
 class CZEB_GMouseApp {
 public:
