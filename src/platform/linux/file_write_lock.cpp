@@ -45,15 +45,15 @@ int lockTheFile(const std::string& lockFile) {
     for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
         // O_EXCL never follows a link; an existing file is opened without following one either.
         int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kLockFileMode);
-        if (fd >= 0)
+        if (fd >= 0) {
             ::fchmod(fd, kLockFileMode); // the umask may have narrowed it
-        else if (errno == EEXIST)
+        } else if (errno == EEXIST) {
             fd = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        if (fd < 0) {
-            if (errno == ENOENT)
+            if (fd < 0 && errno == ENOENT)
                 continue; // removed by its last holder between the two opens
-            return -1;
         }
+        if (fd < 0)
+            return -1; // no folder, a read-only one, or a link in the lock file's place
         struct stat opened {};
         if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
             ::close(fd);
