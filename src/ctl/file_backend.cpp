@@ -50,15 +50,21 @@ std::filesystem::path FileBackend::readable(std::string_view name) const {
 }
 
 Error FileBackend::prepareWrite() {
-    if (!paths_.perUser)
-        return std::nullopt;
-    const platform::SeedReport seeded = platform::seedUserFolder(paths_.exeDir, paths_.dataDir, kSeededFileNames);
-    if (!seeded.ok()) {
-        std::string reason = seeded.describe();
-        while (!reason.empty() && reason.back() == '\n')
-            reason.pop_back();
-        return reason;
+    if (paths_.perUser) {
+        const platform::SeedReport seeded = platform::seedUserFolder(paths_.exeDir, paths_.dataDir, kSeededFileNames);
+        if (!seeded.ok()) {
+            std::string reason = seeded.describe();
+            while (!reason.empty() && reason.back() == '\n')
+                reason.pop_back();
+            return reason;
+        }
     }
+    // A driver this command cannot reach over its session bus (cron, ssh, another bus address) still runs
+    // on these files: a change written here would be overwritten by its next save.
+    if (!presence_.held() && !presence_.claimForTool(paths_.exeDir))
+        return "a running driver uses the files in " + text(paths_.exeDir) +
+               " but is not reachable on this session bus, so nothing was changed: run the command in the "
+               "driver's desktop session (or with its DBUS_SESSION_BUS_ADDRESS), or end the driver first";
     return std::nullopt;
 }
 
@@ -106,7 +112,14 @@ Error FileBackend::setProfileValues(std::int32_t n, const FieldChanges& changes)
         return problem;
     if (auto problem = prepareWrite())
         return problem;
-    if (const SaveResult saved = store.save(writable(kConfigFileName), n, values); !saved.ok())
+    // The change goes into the profile as the file holds it now, under the file's write lock: another
+    // writer's change of the same moment (a second command, another profile) is kept.
+    const std::filesystem::path target = writable(kConfigFileName);
+    const platform::PrivateProfile::WriteLock lock = ini_.lockForWriting(target);
+    values = store.load(target, n);
+    if (auto problem = applyProfileFields(values, changes, macroCount()))
+        return problem;
+    if (const SaveResult saved = store.save(target, n, values); !saved.ok())
         return cannotWriteText(saved);
     return std::nullopt;
 }
@@ -126,6 +139,8 @@ Error FileBackend::applyProfile(std::int32_t n) {
     AppState state;
     state.exeDir = paths_.exeDir;
     state.configPath = writable(kConfigFileName);
+    // From reading the profile to saving it after the mouse took it, no other writer changes config.ini.
+    const platform::PrivateProfile::WriteLock lock = ini_.lockForWriting(state.configPath);
     // The profile saved back unchanged first: a config.ini that cannot be written stops the apply before
     // the mouse gets a profile the file would not record.
     ProfileStore store(ini_);

@@ -3,7 +3,8 @@
 // zeb-gmouse-ctl while no driver runs: it reads and writes config.ini and the macro files itself, in the
 // folders the driver uses (beside the program for a portable copy, the user's configuration folder for
 // an installed one, seeded from the installed files before the first write), and writes a profile to
-// the mouse over `bus` (the real HID bus, or the virtual mouse). One thread.
+// the mouse over `bus` (the real HID bus, or the virtual mouse). It refuses to write while a driver it
+// could not reach over the bus runs on the same files. One thread.
 
 #include "ctl/ctl_backend.h"
 
@@ -11,6 +12,7 @@
 #include "core/macros/macro_model.h"
 #include "platform/api/hid.h"
 #include "platform/api/private_profile.h"
+#include "platform/linux/driver_presence.h"
 
 namespace zeb::ctl {
 
@@ -43,6 +45,8 @@ private:
     AppPaths paths_;
     platform::HidBus& bus_;
     platform::PrivateProfile ini_;
+    // Held from the first write of this command on: no driver starts on the files meanwhile.
+    platform::DriverPresence presence_;
 };
 
 } // namespace zeb::ctl

@@ -6,15 +6,18 @@
 #include "ctl/file_backend.h"
 
 #include "core/macros/macro_file.h"
+#include "core/settings/profile_check.h"
 #include "core/settings/profile_fields.h"
 #include "core/settings/profile_store.h"
-#include "core/settings/profile_check.h"
 #include "platform/fake/virtual_mouse.h"
+#include "platform/linux/driver_presence.h"
 #include "support/recording_sinks.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -393,6 +396,43 @@ TEST_F(CtlTest, AnInstalledCopyReadsTheInstalledFilesAndSeedsTheUserFolderOnTheF
     EXPECT_EQ(ProfileStore(ini).load(user / "config.ini", 2).fireTime, 44);
     EXPECT_TRUE(fs::exists(user / "Macro_EN.dat"));
     EXPECT_EQ(readBytes(dir / "config.ini"), installed) << "the installed file stays as shipped";
+}
+
+// A driver runs on these files but this command cannot reach it over its session bus (cron, ssh, another
+// bus address). Every command that would write config.ini, the macro file or the mouse is refused with one
+// line saying why and what to do, and changes nothing; reads still answer. Once the driver has ended, the
+// same command goes through.
+TEST_F(CtlTest, ADriverTheCommandCannotReachKeepsItsFilesFromIt) {
+    platform::DriverPresence driver;
+    ASSERT_TRUE(driver.claimForDriver(dir.path(), std::chrono::milliseconds(0)));
+    ASSERT_EQ(run({"profile", "export", "4", "four.ini"}).status, kExitDone)
+        << "an export writes no file of the driver";
+    const std::string before = files();
+    const std::vector<std::vector<std::string>> writes = {
+        {"profile", "set", "2", "FIRE_TIME=250"},
+        {"profile", "import", "four.ini", "2"},
+        {"profile", "apply", "3"},
+        {"macro", "import", "Macro_CN.dat"},
+    };
+    for (const auto& command : writes) {
+        SCOPED_TRACE(command[0] + " " + command[1]);
+        const CtlRun r = run(command);
+        EXPECT_EQ(r.status, kExitFailed);
+        EXPECT_NE(r.err.find("a running driver uses the files in " + dir.path().string() +
+                             " but is not reachable on this session bus, so nothing was changed"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(files(), before);
+    }
+    EXPECT_TRUE(mouse.featureReports().empty()) << "the mouse got a profile behind the driver's back";
+    const CtlRun show = run({"profile", "show", "2"});
+    EXPECT_EQ(show.status, kExitDone);
+    EXPECT_NE(show.out.find("FIRE_TIME=40"), std::string::npos) << show.out;
+
+    driver.release();
+    ASSERT_EQ(run({"profile", "set", "2", "FIRE_TIME=250"}).status, kExitDone);
+    EXPECT_EQ(profile(2).fireTime, 250);
 }
 
 } // namespace

@@ -9,14 +9,20 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
-#include <optional>
-#include <sys/file.h>
 #include <grp.h>
+#include <optional>
+#include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 
 namespace zeb::platform {
@@ -311,60 +317,88 @@ TEST_F(PrivateProfileTest, ASharedFileOfAnotherUserIsRewrittenInPlaceWholeOrNotA
 
 TEST(TemporaryFileNameTest, OnlyTheExactPatternOfTheFileMatches) {
     const std::pair<const char*, bool> cases[] = {
-        {".config.ini.Ab12Cd", true},   {".config.ini.aaaaaa", true},   {".config.ini.Ab12C", false},
-        {".config.ini.Ab12Cde", false}, {".config.ini.Ab12C!", false},  {".config.ini.Ab-2Cd", false},
-        {"config.ini.Ab12Cd", false},   {".config.iniXAb12Cd", false},  {".Macro_EN.dat.Ab12Cd", false},
-        {".config.ini", false},         {"..config.ini.Ab12Cd", false}, {".Config.ini.Ab12Cd", false},
+        {".config.ini.zeb-tmp-Ab12Cd", true},
+        {".config.ini.zeb-tmp-aaaaaa", true},
+        {".config.ini.zeb-tmp-Ab12C", false},
+        {".config.ini.zeb-tmp-Ab12Cde", false},
+        {".config.ini.zeb-tmp-Ab12C!", false},
+        {".config.ini.zeb-tmp-Ab-2Cd", false},
+        {"config.ini.zeb-tmp-Ab12Cd", false},
+        {".config.iniXzeb-tmp-Ab12Cd", false},
+        {".Macro_EN.dat.zeb-tmp-Ab12Cd", false},
+        {".Config.ini.zeb-tmp-Ab12Cd", false},
+        // Names a user may give a copy of the file: six letters or digits after ".config.ini.".
+        {".config.ini.backup", false},
+        {".config.ini.Notes1", false},
+        {".config.ini.Ab12Cd", false},
+        {".config.ini.zeb-lock", false},
+        {".config.ini", false},
+        {"..config.ini.zeb-tmp-Ab12Cd", false},
     };
     for (const auto& [name, matches] : cases)
         EXPECT_EQ(isTemporaryFileNameOf(name, "config.ini"), matches) << name;
-    EXPECT_FALSE(isTemporaryFileNameOf(".x.Ab12Cd", ""));
+    EXPECT_FALSE(isTemporaryFileNameOf(".x.zeb-tmp-Ab12Cd", ""));
 }
 
-// The start-up sweep: a temporary file whose writer died goes; one a live write holds stays, and so does
-// everything that is not exactly such a file.
+// The start-up sweep: what a write whose process died left goes; the user's own files stay, whatever
+// their names, and so does a temporary file a live write holds.
 TEST_F(PrivateProfileTest, SweepRemovesOnlyStaleTemporaryFilesOfTheFile) {
     const auto config = dir / "config.ini";
     writeBytes(config, "[Init]\r\nCurConfig=1\r\n");
-    writeBytes(dir / ".config.ini.Stale1", "[Init]\r\nCurCon");
-    writeBytes(dir / ".config.ini.Stale2", "");
-    const std::vector<std::string> kept = {".config.ini.tmp", "config.ini.Ab12Cd", ".Macro_EN.dat.Ab12Cd",
-                                           ".config.ini.Ab12C!", "notes.txt"};
-    for (const std::string& name : kept)
-        writeBytes(dir / name, "x");
-    std::filesystem::create_directory(dir / ".config.ini.Folder");
+    struct Case {
+        const char* name;
+        bool removed;
+    };
+    const Case cases[] = {
+        {".config.ini.zeb-tmp-Stale1", true},
+        {".config.ini.zeb-tmp-aaaaaa", true},
+        {".config.ini.zeb-recover-1", true}, // a recovery copy of a file that has been replaced since
+        {".config.ini.backup", false},
+        {".config.ini.Notes1", false},
+        {".config.ini.before", false},
+        {".config.ini.Ab12Cd", false},
+        {".Macro_EN.dat.before", false},
+        {".Macro_EN.dat.zeb-tmp-Ab12Cd", false}, // another file's: its own sweep decides
+        {".config.ini.zeb-tmp-Ab12C", false},
+        {".config.ini.zeb-tmp-Ab12C!", false},
+        {".config.ini.zeb-recover-x1", false},
+        {"config.ini.zeb-tmp-Ab12Cd", false},
+        {"notes.txt", false},
+    };
+    for (const Case& c : cases)
+        writeBytes(dir / c.name, "[Init]\r\nCurCon");
+    std::filesystem::create_directory(dir / ".config.ini.zeb-tmp-Folder");
     writeBytes(dir / "outside.txt", "keep me");
-    std::filesystem::create_symlink(dir / "outside.txt", dir / ".config.ini.Linked");
-    // A write in progress in another process holds its file locked.
-    writeBytes(dir / ".config.ini.InUse1", "[Init]");
-    UniqueFd live(::open((dir / ".config.ini.InUse1").c_str(), O_RDONLY | O_CLOEXEC));
+    std::filesystem::create_symlink(dir / "outside.txt", dir / ".config.ini.zeb-tmp-Linked");
+    // A write in progress in a process that could not take the write lock holds its file locked.
+    writeBytes(dir / ".config.ini.zeb-tmp-InUse1", "[Init]");
+    UniqueFd live(::open((dir / ".config.ini.zeb-tmp-InUse1").c_str(), O_RDONLY | O_CLOEXEC));
     ASSERT_EQ(::flock(live.get(), LOCK_EX), 0);
 
-    EXPECT_EQ(ini.sweepStaleTemporaryFiles(config), 2u);
+    EXPECT_EQ(ini.sweepStaleTemporaryFiles(config), 3u);
 
-    EXPECT_FALSE(std::filesystem::exists(dir / ".config.ini.Stale1"));
-    EXPECT_FALSE(std::filesystem::exists(dir / ".config.ini.Stale2"));
-    for (const std::string& name : kept)
-        EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
-    EXPECT_TRUE(std::filesystem::is_directory(dir / ".config.ini.Folder"));
-    EXPECT_TRUE(std::filesystem::is_symlink(dir / ".config.ini.Linked"));
+    for (const Case& c : cases)
+        EXPECT_EQ(std::filesystem::exists(dir / c.name), !c.removed) << c.name;
+    EXPECT_TRUE(std::filesystem::is_directory(dir / ".config.ini.zeb-tmp-Folder"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / ".config.ini.zeb-tmp-Linked"));
     EXPECT_EQ(readBytes(dir / "outside.txt"), "keep me");
-    EXPECT_TRUE(std::filesystem::exists(dir / ".config.ini.InUse1"));
+    EXPECT_TRUE(std::filesystem::exists(dir / ".config.ini.zeb-tmp-InUse1"));
     EXPECT_EQ(readBytes(config), "[Init]\r\nCurConfig=1\r\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / ".config.ini.zeb-lock")) << "the sweep's lock file stayed";
 
     // Once its writer is gone, it is stale too.
     live.close();
     EXPECT_EQ(ini.sweepStaleTemporaryFiles(config), 1u);
-    EXPECT_FALSE(std::filesystem::exists(dir / ".config.ini.InUse1"));
+    EXPECT_FALSE(std::filesystem::exists(dir / ".config.ini.zeb-tmp-InUse1"));
 }
 
 TEST_F(PrivateProfileTest, SweepLeavesTheTemporaryFilesOfOtherUsers) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "only root can make a file of another user";
-    writeBytes(dir / ".config.ini.Theirs", "x");
-    ASSERT_EQ(::chown((dir / ".config.ini.Theirs").c_str(), 65534, 65534), 0);
+    writeBytes(dir / ".config.ini.zeb-tmp-Theirs", "x");
+    ASSERT_EQ(::chown((dir / ".config.ini.zeb-tmp-Theirs").c_str(), 65534, 65534), 0);
     EXPECT_EQ(ini.sweepStaleTemporaryFiles(dir / "config.ini"), 0u);
-    EXPECT_TRUE(std::filesystem::exists(dir / ".config.ini.Theirs"));
+    EXPECT_TRUE(std::filesystem::exists(dir / ".config.ini.zeb-tmp-Theirs"));
 }
 
 // Two threads write their own keys over and over while a third reads: every read sees a whole file
@@ -406,6 +440,303 @@ TEST(PrivateProfileThreads, ConcurrentWritersLoseNothingAndReadersNeverSeeHalfFi
             EXPECT_EQ(ini.getString(section, u"K" + std::u16string(1, static_cast<char16_t>(u'0' + k)), u"", 20, file),
                       std::u16string(static_cast<std::size_t>(lastRound % 7 + 1), u'x'));
         }
+    }
+}
+
+// Several processes (drivers, shell tools) change one config.ini at once: each its own profile key and a
+// counter they all share, every change a read-modify-write held under the file's write lock, with the
+// writes inside it taking the lock again. No change is lost and no lock file stays behind.
+TEST(PrivateProfileProcesses, ReadModifyWritesOfSeveralProcessesLoseNothing) {
+    test::TempDir dir;
+    const auto file = dir / "config.ini";
+    PrivateProfile ini;
+    ASSERT_TRUE(ini.writeString(u"Init", u"Total", u"0", file));
+    constexpr int kProcesses = 5;
+    constexpr int kRounds = 20;
+    const auto number = [&](std::u16string_view section, std::u16string_view key) {
+        const std::u16string text = ini.getString(section, key, u"0", 16, file);
+        return std::stoi(std::string(text.begin(), text.end()));
+    };
+    const auto text = [](int n) {
+        const std::string digits = std::to_string(n);
+        return std::u16string(digits.begin(), digits.end());
+    };
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const std::u16string section = u"Config" + text(p + 1);
+            bool written = true;
+            for (int round = 0; round < kRounds; ++round) {
+                const PrivateProfile::WriteLock lock = ini.lockForWriting(file);
+                const int fireTime = number(section, u"FIRE_TIME");
+                const int total = number(u"Init", u"Total");
+                written = written && lock.sharedWithOtherProcesses() &&
+                          ini.writeString(section, u"FIRE_TIME", text(fireTime + 1), file) &&
+                          ini.writeString(u"Init", u"Total", text(total + 1), file);
+            }
+            ::_exit(written ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    for (int p = 1; p <= kProcesses; ++p)
+        EXPECT_EQ(number(u"Config" + text(p), u"FIRE_TIME"), kRounds) << "profile " << p;
+    EXPECT_EQ(number(u"Init", u"Total"), kProcesses * kRounds);
+    EXPECT_EQ(entriesIn(dir.path()), 1) << "a lock or temporary file was left";
+}
+
+// A link in the place of config.ini is followed only when no other user could have put it there: it is
+// this user's (or root's) and its folder is writable by this user alone. Otherwise the write is refused
+// with the save failure's reason, and the file the link points to keeps its bytes.
+TEST(PrivateProfileLinks, ALinkIsFollowedOnlyWhereNoOtherUserCouldHavePutIt) {
+    struct Case {
+        const char* name;
+        mode_t folderMode;
+        bool linkOfAnotherUser; // needs root to make
+        bool followed;
+    };
+    const Case cases[] = {
+        {"own link in a private folder", 0700, false, true},
+        {"own link in a folder others may read", 0755, false, true},
+        {"own link in a group-writable folder", 0770, false, false},
+        {"own link in a folder writable by all", 0777, false, false},
+        {"own link in a sticky folder writable by all", 01777, false, false},
+        {"another user's link in a private folder", 0700, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.linkOfAnotherUser && ::geteuid() != 0)
+            continue; // only root can give a link to another user
+        test::TempDir dir;
+        const auto victim = dir / "ssh-config";
+        const std::string before = "Host example\n    User me\n";
+        writeBytes(victim, before);
+        const auto shared = dir / "shared";
+        std::filesystem::create_directory(shared);
+        const auto config = shared / "config.ini";
+        std::filesystem::create_symlink(victim, config);
+        if (c.linkOfAnotherUser) {
+            ASSERT_EQ(::lchown(config.c_str(), 65534, 65534), 0);
+        }
+        ASSERT_EQ(::chmod(shared.c_str(), c.folderMode), 0);
+
+        PrivateProfile ini;
+        std::error_code why;
+        const PrivateProfile::Entry entries[] = {{u"K1", u"1"}, {u"K2", u"2"}};
+        EXPECT_EQ(ini.writeStrings(u"Config1", entries, config, &why), c.followed);
+        EXPECT_TRUE(std::filesystem::is_symlink(config)) << "the link was replaced";
+        if (c.followed) {
+            EXPECT_EQ(readBytes(victim), before + "[Config1]\r\nK1=1\r\nK2=2\r\n");
+        } else {
+            EXPECT_EQ(why, std::errc::too_many_symbolic_link_levels);
+            EXPECT_EQ(readBytes(victim), before);
+            EXPECT_EQ(ini.sweepStaleTemporaryFiles(config), 0u);
+            EXPECT_EQ(readBytes(victim), before);
+        }
+        ::chmod(shared.c_str(), 0700);
+    }
+}
+
+// The bytes of a POSIX access ACL as the kernel stores it in "system.posix_acl_access": version 2, then
+// (tag, permissions, id) entries in tag order.
+std::string aclBytes(std::initializer_list<std::tuple<std::uint16_t, std::uint16_t, std::uint32_t>> entries) {
+    std::string bytes;
+    const auto put = [&](std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i)
+            bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    };
+    put(2, 4);
+    for (const auto& [tag, perm, id] : entries) {
+        put(tag, 2);
+        put(perm, 2);
+        put(id, 4);
+    }
+    return bytes;
+}
+
+std::optional<std::string> accessAcl(const std::filesystem::path& file) {
+    char buffer[256];
+    const ssize_t n = ::getxattr(file.c_str(), "system.posix_acl_access", buffer, sizeof buffer);
+    if (n < 0)
+        return std::nullopt;
+    return std::string(buffer, static_cast<std::size_t>(n));
+}
+
+// A file shared with one other user through an ACL (mode 0640, user nobody rw-): a rewrite keeps that ACL
+// rather than leaving the group bits, which show the ACL's mask, as read-write for the whole group. A file
+// without an ACL gets none from its folder's default ACL.
+TEST_F(PrivateProfileTest, RewriteKeepsThePosixAclOfTheFile) {
+    constexpr std::uint32_t kUndefined = 0xFFFFFFFF;
+    constexpr std::uint16_t kUserObj = 0x01, kUser = 0x02, kGroupObj = 0x04, kMask = 0x10, kOther = 0x20;
+    writeBytes(file, "[S]\r\nk=1\r\n");
+    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+    const std::string acl = aclBytes({{kUserObj, 6, kUndefined},
+                                      {kUser, 6, 65534},
+                                      {kGroupObj, 4, kUndefined},
+                                      {kMask, 6, kUndefined},
+                                      {kOther, 0, kUndefined}});
+    if (::setxattr(file.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0) {
+        if (errno == EOPNOTSUPP)
+            GTEST_SKIP() << "the file system of the temp folder has no POSIX ACLs";
+        FAIL() << "setting the ACL: " << std::strerror(errno);
+    }
+    const std::optional<std::string> before = accessAcl(file);
+    ASSERT_TRUE(before);
+    struct stat original {};
+    ASSERT_EQ(::stat(file.c_str(), &original), 0);
+
+    ASSERT_TRUE(ini.writeString(u"S", u"k", u"2", file));
+    EXPECT_EQ(readBytes(file), "[S]\r\nk=2\r\n");
+    EXPECT_EQ(accessAcl(file), before);
+    struct stat now {};
+    ASSERT_EQ(::stat(file.c_str(), &now), 0);
+    EXPECT_EQ(now.st_mode & 07777, original.st_mode & 07777);
+
+    // A folder whose default ACL would give every new file an entry for nobody.
+    const std::string defaults = aclBytes({{kUserObj, 6, kUndefined},
+                                           {kUser, 6, 65534},
+                                           {kGroupObj, 4, kUndefined},
+                                           {kMask, 6, kUndefined},
+                                           {kOther, 0, kUndefined}});
+    const auto plain = dir / "plain.ini";
+    writeBytes(plain, "[S]\r\nk=1\r\n");
+    ASSERT_EQ(::chmod(plain.c_str(), 0600), 0);
+    ASSERT_EQ(::setxattr(dir.path().c_str(), "system.posix_acl_default", defaults.data(), defaults.size(), 0), 0);
+    ASSERT_TRUE(ini.writeString(u"S", u"k", u"2", plain));
+    EXPECT_FALSE(accessAcl(plain)) << "the rewrite took an ACL the file did not have";
+    ASSERT_EQ(::stat(plain.c_str(), &now), 0);
+    EXPECT_EQ(now.st_mode & 07777, 0600u);
+}
+
+// What a crash in the middle of an in-place rewrite leaves: the file half overwritten with the new bytes,
+// and the recovery copy of the old ones beside it. Whatever comes next (a read, a write, the start-up
+// sweep) takes the old version as the file; a write or the sweep puts it back and removes the copy.
+TEST_F(PrivateProfileTest, ACrashInAnInPlaceRewriteLeavesTheOldVersion) {
+    const std::string old = "[S]\r\nk=old\r\nx=1\r\n";
+    const std::string torn = "[S]\r\nk=ne";
+    enum class Next { Read, Write, Sweep };
+    for (const Next next : {Next::Read, Next::Write, Next::Sweep}) {
+        SCOPED_TRACE(static_cast<int>(next));
+        writeBytes(file, old);
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        const auto copy = dir / recoveryFileNameOf("test.ini", st.st_ino);
+        writeBytes(copy, old);
+        writeBytes(file, torn); // the same inode, cut short
+        switch (next) {
+        case Next::Read:
+            EXPECT_EQ(get(u"S", u"k"), u"old");
+            EXPECT_EQ(get(u"S", u"x"), u"1");
+            EXPECT_EQ(readBytes(file), torn) << "a read changes nothing";
+            break;
+        case Next::Write:
+            ASSERT_TRUE(ini.writeString(u"S", u"y", u"2", file));
+            EXPECT_EQ(readBytes(file), old + "y=2\r\n");
+            break;
+        case Next::Sweep:
+            EXPECT_EQ(ini.sweepStaleTemporaryFiles(file), 1u);
+            EXPECT_EQ(readBytes(file), old);
+            struct stat now {};
+            ASSERT_EQ(::stat(file.c_str(), &now), 0);
+            EXPECT_EQ(now.st_ino, st.st_ino) << "restored in place, for the file's owner";
+            break;
+        }
+        EXPECT_EQ(std::filesystem::exists(copy), next == Next::Read);
+        std::filesystem::remove(copy);
+        std::filesystem::remove(file);
+    }
+}
+
+// A recovery copy that is no version of the file is never used: one of another user (who may not be able
+// to write the file) stays where it is; one of an earlier inode (the file was replaced since) is swept.
+TEST_F(PrivateProfileTest, ARecoveryCopyOfAnotherUserOrAnotherFileIsNotUsed) {
+    const std::string current = "[S]\r\nk=current\r\n";
+    writeBytes(file, current);
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    const auto earlier = dir / recoveryFileNameOf("test.ini", st.st_ino + 1);
+    writeBytes(earlier, "[S]\r\nk=earlier\r\n");
+    EXPECT_EQ(get(u"S", u"k"), u"current");
+    EXPECT_EQ(ini.sweepStaleTemporaryFiles(file), 1u);
+    EXPECT_FALSE(std::filesystem::exists(earlier));
+    EXPECT_EQ(readBytes(file), current);
+
+    if (::geteuid() != 0)
+        return; // only root can make a file of another user
+    const auto theirs = dir / recoveryFileNameOf("test.ini", st.st_ino);
+    writeBytes(theirs, "[S]\r\nk=planted\r\n");
+    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(get(u"S", u"k"), u"current");
+    EXPECT_EQ(ini.sweepStaleTemporaryFiles(file), 0u);
+    ASSERT_TRUE(ini.writeString(u"S", u"y", u"2", file));
+    EXPECT_EQ(readBytes(file), current + "y=2\r\n");
+    EXPECT_TRUE(std::filesystem::exists(theirs));
+}
+
+// Runs `work` in a child process as user nobody; its result is the child's exit status (-1 when killed).
+template <typename Work> int asNobody(Work work) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(100);
+        ::_exit(work());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A user's in-place rewrite of another user's shared file, killed at a random moment again and again: once
+// that user's next start has swept, the file is always one whole version, and nothing is left beside it.
+TEST_F(PrivateProfileTest, AnInPlaceRewriteKilledAtAnyMomentLeavesAWholeVersion) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can make a file of another user";
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+    // Large values, so that the overwrite itself takes long enough for kills to land in it.
+    const std::u16string a(1 << 20, u'a'), b(1 << 20, u'b');
+    const std::string wholeA = "[S]\r\nk=" + std::string(a.size(), 'a') + "\r\n";
+    const std::string wholeB = "[S]\r\nk=" + std::string(b.size(), 'b') + "\r\n";
+    writeBytes(file, wholeA);
+    ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> delayMicroseconds(0, 40000);
+    for (int kill = 0; kill < 20; ++kill) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(100);
+            PrivateProfile writer;
+            for (;;) {
+                writer.writeString(u"S", u"k", b, file);
+                writer.writeString(u"S", u"k", a, file);
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds(random)));
+        ASSERT_EQ(::kill(child, SIGKILL), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended by itself: " << status;
+        ASSERT_EQ(asNobody([&] {
+                      PrivateProfile().sweepStaleTemporaryFiles(file); // that user's next start
+                      return 0;
+                  }),
+                  0);
+        const std::string bytes = readBytes(file);
+        ASSERT_TRUE(bytes == wholeA || bytes == wholeB) << "torn by kill " << kill << ": " << bytes.size() << " bytes";
+        ASSERT_EQ(entriesIn(dir.path()), 1) << "left beside the file after kill " << kill;
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        ASSERT_EQ(st.st_uid, 0u) << "the file changed hands";
     }
 }
 

@@ -2,8 +2,9 @@
 # zeb-gmouse-ctl with and without the running driver, as a user runs them on an X display (run under
 # xvfb-run), on a private session bus this test starts: without the driver the command reads the files;
 # with the driver (virtual mouse, its reports logged) `profile apply 3` reaches the mouse through the
-# driver, which then holds profile 3; a bad argument changes nothing; `Quit` over the bus ends the driver
-# with the close routine.
+# driver, which then holds profile 3; a bad argument changes nothing; parallel changes without the driver
+# all land; a command on another bus leaves the running driver's files alone; `Quit` over the bus ends the
+# driver with the close routine.
 #
 # usage: ctl_round_trip_test.sh BUILD_BIN_FOLDER SAMPLE_CONFIG_INI
 set -euo pipefail
@@ -27,6 +28,23 @@ export DBUS_SESSION_BUS_ADDRESS
 echo "--- without the driver: the files"
 grep -qx 'driver: not running' <<<"$(out status)" || fail "status without the driver: $(ctl status)"
 grep -qx 'K4=31             copy' <<<"$(out profile show 3)" || fail "profile show 3: $(ctl profile show 3)"
+
+echo "--- without the driver: five commands at once each change their own profile, and every change lands"
+cp "$work/config.ini" "$work/config.sample"
+for round in 1 2 3 4; do
+    set_pids=()
+    for n in 1 2 3 4 5; do
+        ctl profile set "$n" "FIRE_TIME=$((200 + 10 * round + n))" 2>>"$work/set.err" &
+        set_pids+=($!)
+    done
+    for pid in "${set_pids[@]}"; do wait "$pid" || fail "a parallel profile set failed: $(cat "$work/set.err")"; done
+    for n in 1 2 3 4 5; do
+        grep -qE "^FIRE_TIME=$((200 + 10 * round + n))( |$)" <<<"$(out profile show "$n")" ||
+            fail "round $round: the change of profile $n was lost: $(ctl profile show "$n" | grep FIRE_TIME)"
+    done
+done
+ls -A "$work" | grep -q 'zeb-tmp\|zeb-lock\|zeb-recover' && fail "left beside the files: $(ls -A "$work")"
+cp "$work/config.sample" "$work/config.ini"
 
 echo "--- with the driver"
 "$work/ZEB_GMouse" --virtual-mouse-log "$work/reports.log" 2>"$work/driver.err" &
@@ -65,6 +83,18 @@ cmp -s "$work/config.ini" "$work/config.before" || fail "config.ini changed"
 status=0
 ctl profile apply 9 2>/dev/null || status=$?
 [ "$status" -eq 2 ] || fail "profile 9 gave status $status"
+
+echo "--- a command that cannot reach the driver over its bus writes nothing"
+cp "$work/config.ini" "$work/config.before"
+status=0
+DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-such-bus" "$work/zeb-gmouse-ctl" profile set 2 FIRE_TIME=250 \
+    2>"$work/err.txt" || status=$?
+[ "$status" -eq 1 ] || fail "a set beside the running driver gave status $status"
+[ "$(wc -l <"$work/err.txt")" -eq 1 ] && grep -q 'a running driver uses the files in .* but is not reachable' "$work/err.txt" ||
+    fail "message: $(cat "$work/err.txt")"
+cmp -s "$work/config.ini" "$work/config.before" || fail "config.ini changed behind the driver's back"
+DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-such-bus" "$work/zeb-gmouse-ctl" profile show 2 >/dev/null ||
+    fail "a read beside the running driver failed"
 
 echo "--- a change through the driver, then Quit"
 ctl profile set 2 K2=paste || fail "set through the driver"

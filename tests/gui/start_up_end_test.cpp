@@ -84,8 +84,12 @@ TEST_F(StartUpEndTest, AStartThatRanTheCloseRoutineStopsThere) {
 
 // The start sweeps what crashed saves left beside config.ini and the macro files, and nothing else.
 TEST_F(StartUpEndTest, AStartSweepsTheLeftoversOfCrashedSaves) {
-    const std::vector<std::string> stale = {".config.ini.k1LL3d", ".Macro_EN.dat.Ab12Cd", ".Macro_CN.dat.zz00ZZ"};
-    const std::vector<std::string> kept = {".config.ini.bak", "config.ini.Ab12Cd", ".settings.ini.Ab12Cd"};
+    const std::vector<std::string> stale = {".config.ini.zeb-tmp-k1LL3d", ".Macro_EN.dat.zeb-tmp-Ab12Cd",
+                                            ".Macro_CN.dat.zeb-tmp-zz00ZZ"};
+    // The user's own copies, however much their names look like a temporary file's.
+    const std::vector<std::string> kept = {".config.ini.bak",      "config.ini.Ab12Cd",       ".settings.ini.Ab12Cd",
+                                           ".config.ini.backup",   ".Macro_EN.dat.before",    ".config.ini.Notes1",
+                                           ".Macro_CN.dat.zz00ZZ", ".config.ini.zeb-tmp-k1LL"};
     for (const std::string& name : stale)
         writeBytes(dir / name, "[Init]\r\nCurCon");
     for (const std::string& name : kept)

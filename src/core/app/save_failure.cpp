@@ -17,7 +17,7 @@ struct Reason {
     std::u16string_view chinese;
 };
 
-constexpr std::array<Reason, 9> kReasons{{
+constexpr std::array<Reason, 10> kReasons{{
     {ENOSPC, u"the disk is full", u"磁盘已满"},
     {EDQUOT, u"the disk quota is used up", u"磁盘配额已用完"},
     {EFBIG, u"the file would exceed the size this system allows", u"文件超出系统允许的大小"},
@@ -27,6 +27,8 @@ constexpr std::array<Reason, 9> kReasons{{
     {ENOENT, u"its folder does not exist", u"所在文件夹不存在"},
     {EISDIR, u"it is a folder, not a file", u"它是文件夹，不是文件"},
     {EIO, u"the disk reported an error", u"磁盘读写出错"},
+    // A link in the file's place that another user could have put there is not followed.
+    {ELOOP, u"it is a symbolic link that another user could have put there", u"它是可能由其他用户放置的符号链接"},
 }};
 
 } // namespace

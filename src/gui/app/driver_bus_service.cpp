@@ -172,6 +172,8 @@ void DriverBusService::SetProfileValues(int n, const QVariantMap& values) {
         changes.emplace_back(it.key().toStdString(), *text);
     }
     AppState& state = dialog_.appState();
+    // From reading the profile to writing it back, no other writer of config.ini comes in between.
+    const platform::PrivateProfile::WriteLock lock = ini_.lockForWriting(state.configPath);
     // The window's own profile, unsaved edits and all, when it shows profile n: it is saved with the change.
     ProfileValues profile =
         n == state.currentProfile ? state.settings.values() : ProfileStore(ini_).load(state.configPath, n);

@@ -14,6 +14,7 @@
 #include "gui/app/zeb_gmouse_dlg.h"
 #include "platform/fake/virtual_mouse.h"
 #include "platform/linux/desktop_choice.h"
+#include "platform/linux/driver_presence.h"
 #include "platform/linux/hidapi_bus.h"
 #include "platform/linux/linux_host_shell.h"
 #include "platform/linux/linux_thread_priority.h"
@@ -24,6 +25,7 @@
 
 #include <QApplication>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <system_error>
@@ -34,6 +36,9 @@ namespace {
 
 // Name of the single-instance lock and socket.
 const QString kInstanceName = QStringLiteral("CZEB_GMouseApp");
+
+// How long a starting driver waits for shell tools that write its files at that moment.
+constexpr std::chrono::seconds kPresenceWait{5};
 
 } // namespace
 
@@ -112,6 +117,14 @@ int CZEB_GMouseApp::InitInstance(const CommandLine& options) {
     SingleInstance instance(kInstanceName);
     if (!instance.acquire())
         return 0; // the running driver has been asked to show its window
+    // The files' folder is marked as in use for the whole run, so that a zeb-gmouse-ctl that cannot reach
+    // this driver over its session bus leaves the files alone. A tool writing at this moment finishes first.
+    platform::DriverPresence presence;
+    if (std::error_code why; !presence.claimForDriver(state_.exeDir, kPresenceWait, &why))
+        std::fprintf(stderr,
+                     "ZEB_GMouse: cannot mark %s as in use (%s): a zeb-gmouse-ctl outside this session "
+                     "may write the files while this driver runs\n",
+                     state_.exeDir.c_str(), why.message().c_str());
 
     platform::PrivateProfile ini;
     QtMessageSink messages;

@@ -5,8 +5,16 @@
 // that files written by either side read the same on the other.
 //
 // Every call opens, reads and closes the file; nothing is cached. Writes replace the file atomically
-// (temporary file, fsync, rename), so a reader or a crash sees either the old or the new complete file,
-// and writes from all threads of the process are serialised. Safe to call from any thread.
+// (temporary file, fsync, rename), so a reader or a crash sees either the old or the new complete file.
+// A file of another user that this one may write is rewritten in place instead (a replacement could not be
+// handed back to its owner); a recovery copy of the old bytes stays beside it until the new ones are on
+// the disk, and the next write, sweep or read of the file uses it if a crash came in between.
+//
+// Every write is a read-modify-write under a lock shared by all threads and all processes that write the
+// file (the driver, the shell tool, a second copy): an advisory lock (flock) on ".<name>.zeb-lock" beside
+// the file, made while held and removed on release. lockForWriting holds the same lock over a caller's own
+// read-modify-write (read a profile, change a key, write it back); the writes inside take it again
+// without waiting. Safe to call from any thread.
 
 #include <cstddef>
 #include <cstdint>
@@ -48,11 +56,42 @@ public:
     std::vector<std::u16string> getStrings(std::u16string_view section, std::span<const ReadRequest> requests,
                                            const std::filesystem::path& file) const;
 
+    // Holds the write lock of one file for as long as it lives; released on the thread that took it.
+    // Writes of the same file on that thread go through; every other writer, in this process or another,
+    // waits until it is released.
+    class WriteLock {
+    public:
+        WriteLock() = default;
+        WriteLock(WriteLock&& other) noexcept;
+        WriteLock& operator=(WriteLock&& other) noexcept;
+        WriteLock(const WriteLock&) = delete;
+        WriteLock& operator=(const WriteLock&) = delete;
+        ~WriteLock();
+
+        // False when only this process is kept out: the lock file could not be made or opened (a folder
+        // this user may not write, where a write fails anyway).
+        bool sharedWithOtherProcesses() const { return crossProcess_; }
+
+    private:
+        friend class PrivateProfile;
+        void release();
+
+        std::string lockFile_;
+        bool held_ = false;
+        bool crossProcess_ = false;
+    };
+
+    // The write lock of `file` (of what a trusted link leads to: the file that is rewritten). Waits while
+    // another thread or process holds it.
+    [[nodiscard]] WriteLock lockForWriting(const std::filesystem::path& file);
+
     // Writes key=value into section, creating the file or the section when missing. Returns false when
     // the file could not be written (it is then unchanged), and then sets `why` when given: the system's
     // reason (no space, no permission, ...). A file without any write permission bit (mode 0444) is
-    // read-only as on Windows, for root too: it is never replaced. A rewrite keeps the file's mode, owner
-    // and group.
+    // read-only as on Windows, for root too: it is never replaced. A rewrite keeps the file's mode, owner,
+    // group and POSIX ACL. A symbolic link is followed only when it belongs to this user or root and sits
+    // in a folder no other user may write; any other link is refused with ELOOP (another user could have
+    // put it there to turn this write onto a file of this user's).
     bool writeString(std::u16string_view section, std::u16string_view key, std::u16string_view value,
                      const std::filesystem::path& file, std::error_code* why = nullptr);
 
@@ -65,14 +104,20 @@ public:
     // reading.
     bool canOpenForReading(const std::filesystem::path& file) const;
 
-    // Removes the temporary files that writes of `file` left behind when the process died before its
-    // rename (".<name>.XXXXXX" in the same folder): only regular files of that exact pattern, owned by
-    // this user and not locked by a write in progress in any process. Returns how many were removed.
+    // Under the file's write lock: restores the file from a recovery copy of this user that a crash left
+    // during an in-place rewrite, and removes what writes of `file` left behind when their process died:
+    // temporary files (".<name>.zeb-tmp-" and six letters or digits in the same folder) and recovery
+    // copies of an older version of the file. Only regular files of those exact names owned by this user
+    // go. Returns how many temporary files and recovery copies were removed or used.
     std::size_t sweepStaleTemporaryFiles(const std::filesystem::path& file);
 };
 
-// Whether `name` is the name of a temporary file of a write of the file named `target` (".<target>." and
-// six letters or digits), as sweepStaleTemporaryFiles recognises them.
+// Whether `name` is the name of a temporary file of a write of the file named `target`
+// (".<target>.zeb-tmp-" and six letters or digits), as sweepStaleTemporaryFiles recognises them.
 bool isTemporaryFileNameOf(std::string_view name, std::string_view target);
+
+// The name of the recovery copy an in-place rewrite of the file named `target`, inode `inode`, keeps
+// while it writes: ".<target>.zeb-recover-<inode>".
+std::string recoveryFileNameOf(std::string_view target, std::uint64_t inode);
 
 } // namespace zeb::platform

@@ -2,9 +2,11 @@
 #include "platform/linux/unique_fd.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <random>
 
@@ -15,6 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr mode_t kFolderMode = 0700;
+constexpr std::string_view kSeedMark = ".seed-";
 constexpr mode_t kFileMode = 0600;
 
 std::error_code lastError() {
@@ -70,7 +73,7 @@ fs::path writeTemporaryCopy(const fs::path& source, const fs::path& target, Seed
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
         temporary = target;
-        temporary += ".seed-" + std::to_string(random());
+        temporary += std::string(kSeedMark) + std::to_string(random());
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kFileMode);
         if (fd < 0 && errno != EEXIST)
             break;
@@ -80,6 +83,9 @@ fs::path writeTemporaryCopy(const fs::path& source, const fs::path& target, Seed
         return {};
     }
     Fd out(fd);
+    // Locked until the process ends (the copy is removed before then): a sweep of another start at the same
+    // moment leaves it alone.
+    ::flock(out.get(), LOCK_EX);
     char buffer[16384];
     bool good = true;
     for (;;) {
@@ -109,6 +115,33 @@ fs::path writeTemporaryCopy(const fs::path& source, const fs::path& target, Seed
         return {};
     }
     return temporary;
+}
+
+// Removes the copies a start killed before it could link them under their names left in `folder`: this
+// user's regular files "<name>.seed-<digits>" that no start at this moment holds locked.
+void sweepSeedLeftovers(const fs::path& folder, std::span<const std::string_view> names) {
+    Fd dirFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dirFd.get() < 0)
+        return;
+    std::vector<std::string> candidates;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string entry = it->path().filename().string();
+        for (const std::string_view name : names)
+            if (isSeedLeftoverNameOf(entry, name))
+                candidates.push_back(entry);
+    }
+    for (const std::string& name : candidates) {
+        Fd fd(::openat(dirFd.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat opened {};
+        struct stat named {};
+        if (fd.get() < 0 || ::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
+            opened.st_uid != ::geteuid() || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        if (::fstatat(dirFd.get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == opened.st_ino &&
+            named.st_dev == opened.st_dev)
+            ::unlinkat(dirFd.get(), name.c_str(), 0);
+    }
 }
 
 void seedFile(const fs::path& source, const fs::path& target, const std::string& name, SeedReport& report) {
@@ -153,9 +186,18 @@ SeedReport seedUserFolder(const std::filesystem::path& folder, const std::filesy
     report.createdFolder = makeFolders(folder, report);
     if (!report.ok())
         return report;
+    sweepSeedLeftovers(folder, names);
     for (const std::string_view name : names)
         seedFile(sourceFolder / name, folder / name, std::string(name), report);
     return report;
+}
+
+bool isSeedLeftoverNameOf(std::string_view entry, std::string_view name) {
+    if (name.empty() || entry.size() <= name.size() + kSeedMark.size() || entry.substr(0, name.size()) != name ||
+        entry.substr(name.size(), kSeedMark.size()) != kSeedMark)
+        return false;
+    const std::string_view digits = entry.substr(name.size() + kSeedMark.size());
+    return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 } // namespace zeb::platform

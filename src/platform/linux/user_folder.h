@@ -33,7 +33,12 @@ struct SeedReport {
     std::string describe() const;
 };
 
+// Seeds `folder`. First removes what a start killed while seeding left: this user's copies on their way to
+// a name ("<name>.seed-<digits>") that no start of this moment is writing.
 SeedReport seedUserFolder(const std::filesystem::path& folder, const std::filesystem::path& sourceFolder,
                           std::span<const std::string_view> names);
+
+// Whether `entry` is the name of such a copy of the file `name`.
+bool isSeedLeftoverNameOf(std::string_view entry, std::string_view name);
 
 } // namespace zeb::platform
