@@ -11,6 +11,13 @@
 #include <optional>
 
 int main(int argc, char** argv) {
+    // Before anything starts: an installed copy that finds no home folder ends here, having written nothing
+    // (without a display, the toolkit could not even start to say so).
+    const zeb::AppPaths paths = zeb::gui::currentAppPaths(zeb::gui::currentExecutable(argc > 0 ? argv[0] : nullptr));
+    if (paths.problem) {
+        std::fprintf(stderr, "ZEB_GMouse: %s\n", paths.problem->c_str());
+        return 1;
+    }
     const zeb::SessionEnvironment session = zeb::currentSessionEnvironment();
     std::optional<zeb::ToolkitVariable> platform;
     if (const auto name = zeb::windowPlatformFor(zeb::detectSession(session), session))
@@ -30,6 +37,6 @@ int main(int argc, char** argv) {
                      options.error.c_str());
         return 2;
     }
-    zeb::gui::CZEB_GMouseApp program(zeb::gui::currentExecutable());
+    zeb::gui::CZEB_GMouseApp program(paths);
     return program.InitInstance(options);
 }
