@@ -3,6 +3,7 @@
 #include "core/settings/config_ini.h"
 #include "core/settings/profile_check.h"
 #include "core/settings/profile_fields.h"
+#include "core/text/utf8.h"
 #include "platform/api/private_profile.h"
 
 namespace zeb {
@@ -33,7 +34,8 @@ std::uint8_t ProfileStore::language(const std::filesystem::path& configFile) con
 std::optional<std::u16string> ProfileStore::readExport(const std::filesystem::path& file, int macroCount,
                                                        ProfileValues& values) const {
     // The import check the window applies, then the macros this driver has.
-    const std::u16string name = file.u16string() + u": ";
+    // A name that is not UTF-8 still names the file: its odd bytes show as U+FFFD.
+    const std::u16string name = utf16FromUtf8(file.string()) + u": ";
     const CheckedProfile read = readCheckedProfile(ini_, file, kExchangeProfileSection);
     if (!read.check.ok())
         return name + profileProblemText(read.check, kScriptLanguage);
