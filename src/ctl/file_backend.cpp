@@ -118,6 +118,10 @@ Error FileBackend::applyProfile(std::int32_t n) {
         return "no access to the mouse at " + link.devicePath() + ": install the udev rule " + text(paths_.udevRule);
     if (!found || !link.writeSide().handle)
         return "no mouse found (USB 18f8:0f99)";
+    // What the window would never let a profile become (a config.ini that is missing or damaged reads as
+    // all zero: no left click) is not sent.
+    if (auto problem = checkProfileValues(ProfileStore(ini_).load(readable(kConfigFileName), n), macroCount()))
+        return text(readable(kConfigFileName)) + ": " + *problem + "; nothing was sent to the mouse";
     if (auto problem = prepareWrite())
         return problem;
     AppState state;
