@@ -4,12 +4,15 @@
 #include "core/settings/profile_check.h"
 #include "core/settings/profile_fields.h"
 #include "core/settings/profile_store.h"
+#include "gui/app/dbus_read_limits.h"
 #include "gui/app/zeb_gmouse_dlg.h"
 #include "gui/qt_text.h"
 
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QDBusMetaType>
 
+#include <climits>
 #include <string_view>
 
 namespace zeb::gui {
@@ -21,18 +24,41 @@ namespace {
 constexpr std::int32_t kFirstProfile = 1;
 constexpr std::int32_t kLastProfile = 5;
 
+// Bounds of what a caller may send. A profile has 22 keys; the longest value zeb-gmouse-ctl takes is a
+// function name or a number of a few characters, so a longer text is no value. An error reply quotes at
+// most a short piece of an argument, however long the argument was.
+constexpr qsizetype kMaxProfileValues = 22;
+constexpr qsizetype kMaxValueText = 64;
+constexpr qsizetype kMaxQuoted = 80;
+constexpr qsizetype kMaxErrorText = 400;
+
+// `text`, cut after `limit` characters (never inside a surrogate pair) with an ellipsis showing the cut.
+QString shortened(const QString& text, qsizetype limit) {
+    if (text.size() <= limit)
+        return text;
+    qsizetype end = limit;
+    if (end > 0 && text.at(end - 1).isHighSurrogate())
+        --end;
+    return text.left(end) + QChar(0x2026);
+}
+
+std::string quoted(const QString& text) {
+    return shortened(text, kMaxQuoted).toStdString();
+}
+
 // A value of SetProfileValues as zeb-gmouse-ctl takes it from the command line: text, or a number.
 std::optional<std::string> valueText(const QVariant& value) {
     switch (value.metaType().id()) {
     case QMetaType::QString:
         return value.toString().toStdString();
+    case QMetaType::UChar: // a D-Bus byte is a number, not a character
+        return std::to_string(value.value<uchar>());
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
     case QMetaType::Short:
     case QMetaType::UShort:
-    case QMetaType::UChar:
         return value.toString().toStdString();
     case QMetaType::Bool:
         return value.toBool() ? "1" : "0";
@@ -47,6 +73,9 @@ DriverBusService::DriverBusService(CZEB_GMouseDlg& dialog, platform::PrivateProf
     : QObject(parent), dialog_(dialog), ini_(ini), bus_(QString()) {
     qDBusRegisterMetaType<QList<QVariantMap>>();
     connect(&dialog_, &CZEB_GMouseDlg::profileWritten, this, &DriverBusService::ProfileChanged);
+    // Every change of what the properties say passes through one of these on the window thread.
+    connect(&dialog_, &CZEB_GMouseDlg::profileWritten, this, &DriverBusService::announcePropertyChanges);
+    connect(&dialog_, &CZEB_GMouseDlg::shownStateChanged, this, &DriverBusService::announcePropertyChanges);
 }
 
 DriverBusService::~DriverBusService() {
@@ -59,6 +88,8 @@ DriverBusService::~DriverBusService() {
 std::optional<std::string> DriverBusService::publish(QDBusConnection bus) {
     if (!bus.isConnected())
         return "no session bus: " + bus.lastError().message().toStdString();
+    // One huge message must not stop the connection from reading (see dbus_read_limits.h).
+    keepReadingWhateverArrives(bus);
     if (!bus.registerObject(QString::fromLatin1(kDriverBusPath), this,
                             QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
                                 QDBusConnection::ExportAllProperties))
@@ -69,7 +100,33 @@ std::optional<std::string> DriverBusService::publish(QDBusConnection bus) {
     }
     bus_ = bus;
     published_ = true;
+    announced_ = propertyValues();
     return std::nullopt;
+}
+
+QVariantMap DriverBusService::propertyValues() const {
+    return {{QStringLiteral("Connected"), connected()},       {QStringLiteral("DevicePath"), devicePath()},
+            {QStringLiteral("AccessDenied"), accessDenied()}, {QStringLiteral("CurrentProfile"), currentProfile()},
+            {QStringLiteral("Language"), language()},         {QStringLiteral("Armed"), armed()},
+            {QStringLiteral("ConfigPath"), configPath()}};
+}
+
+void DriverBusService::announcePropertyChanges() {
+    if (!published_)
+        return;
+    const QVariantMap now = propertyValues();
+    QVariantMap changed;
+    for (auto it = now.begin(); it != now.end(); ++it)
+        if (announced_.value(it.key()) != it.value())
+            changed.insert(it.key(), it.value());
+    if (changed.isEmpty())
+        return;
+    announced_ = now;
+    QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(kDriverBusPath),
+                                                     QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                     QStringLiteral("PropertiesChanged"));
+    signal << QString::fromLatin1(kDriverBusInterface) << changed << QStringList();
+    bus_.send(signal);
 }
 
 // --- Properties ---
@@ -105,7 +162,7 @@ QString DriverBusService::configPath() const {
 // --- Checks ---
 
 bool DriverBusService::refuse(const char* errorName, const std::string& message) {
-    sendErrorReply(QString::fromLatin1(errorName), QString::fromStdString(message));
+    sendErrorReply(QString::fromLatin1(errorName), shortened(QString::fromStdString(message), kMaxErrorText));
     return false;
 }
 
@@ -126,9 +183,13 @@ bool DriverBusService::checkProfile(int n) {
 bool DriverBusService::checkFile(const QString& file, std::filesystem::path& path) {
     if (!checkRunning())
         return false;
+    // No path is longer than PATH_MAX bytes; the length in characters is a lower bound, known at no cost.
+    if (file.size() >= PATH_MAX || file.toUtf8().size() >= PATH_MAX)
+        return refuse(kDriverBusInvalidArgs,
+                      "the file name is longer than a path can be (" + std::to_string(file.size()) + " characters)");
     path = std::filesystem::path(file.toStdString());
     if (!path.is_absolute())
-        return refuse(kDriverBusInvalidArgs, "the file name must be absolute: " + file.toStdString());
+        return refuse(kDriverBusInvalidArgs, "the file name must be absolute: " + quoted(file));
     return true;
 }
 
@@ -159,11 +220,19 @@ QVariantMap DriverBusService::GetProfile(int n) {
 void DriverBusService::SetProfileValues(int n, const QVariantMap& values) {
     if (!checkProfile(n))
         return;
+    if (values.size() > kMaxProfileValues) {
+        refuse(kDriverBusInvalidArgs, "a profile has 22 values, not " + std::to_string(values.size()));
+        return;
+    }
     std::vector<std::pair<std::string, std::string>> changes;
     for (auto it = values.begin(); it != values.end(); ++it) {
         const auto text = valueText(it.value());
         if (!text) {
-            refuse(kDriverBusInvalidArgs, it.key().toStdString() + ": a number or a text is expected");
+            refuse(kDriverBusInvalidArgs, quoted(it.key()) + ": a number or a text is expected");
+            return;
+        }
+        if (it.key().size() > kMaxValueText || text->size() > std::size_t(kMaxValueText)) {
+            refuse(kDriverBusInvalidArgs, quoted(it.key()) + ": no profile key or value is that long");
             return;
         }
         changes.emplace_back(it.key().toStdString(), *text);
@@ -185,6 +254,14 @@ void DriverBusService::ApplyProfile(int n) {
     AppState& state = dialog_.appState();
     if (!state.connected) {
         refuse(kDriverBusFailed, "the mouse is not connected");
+        return;
+    }
+    // What the window would never let a profile become (a damaged config.ini reads as zeros: no left click)
+    // is not sent.
+    const ProfileValues stored = ProfileStore(ini_).load(state.configPath, n);
+    if (auto problem = checkProfileValues(stored, dialog_.macros().macros.macroCount)) {
+        refuse(kDriverBusFailed, state.configPath.string() + ": profile " + std::to_string(n) + ": " + *problem +
+                                     "; nothing was sent to the mouse");
         return;
     }
     // What a click on profile button n and then on Apply do.
