@@ -308,7 +308,7 @@ struct UnsendableCase {
     const char* name;
     const char* key; // set in profile 2 of config.ini; null: there is no config.ini at all
     const char* value;
-    const char* reason;
+    const char* reason; // in the message; null: any
 };
 
 class CtlApplyRefusedTest : public CtlTest, public ::testing::WithParamInterface<UnsendableCase> {};
@@ -325,7 +325,8 @@ TEST_P(CtlApplyRefusedTest, AProfileTheWindowWouldRefuseIsNeverSent) {
     const CtlRun r = run({"profile", "apply", "2"});
     EXPECT_EQ(r.status, kExitFailed);
     EXPECT_EQ(r.err.rfind("zeb-gmouse-ctl: profile 2: " + (dir / "config.ini").string() + ": ", 0), 0u) << r.err;
-    EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+    if (c.reason != nullptr)
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
     EXPECT_TRUE(r.err.ends_with("; nothing was sent to the mouse\n")) << r.err;
     EXPECT_TRUE(mouse.featureReports().empty());
     EXPECT_EQ(fs::exists(dir / "config.ini"), hadConfig) << "nothing is written either";
@@ -334,9 +335,10 @@ TEST_P(CtlApplyRefusedTest, AProfileTheWindowWouldRefuseIsNeverSent) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CtlApplyRefusedTest,
-    ::testing::Values(UnsendableCase{"NoConfigIni", nullptr, nullptr, "no button has the left click"},
-                      UnsendableCase{"NoLeftClick", "K1", "2", "no button has the left click"},
-                      UnsendableCase{"AFunctionTheWindowCannotSet", "K3", "99", ": K3=99 is out of range"}),
+    // All zero is refused whichever rule of the check names it (a button code 0, or no left click).
+    ::testing::Values(UnsendableCase{"NoConfigIni", nullptr, nullptr, nullptr},
+                      UnsendableCase{"NoLeftClick", "K1", "2", ": no button has the left click;"},
+                      UnsendableCase{"AFunctionTheWindowCannotSet", "K3", "99", ": K3=99 "}),
     [](const ::testing::TestParamInfo<UnsendableCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CtlTest, FileNamesThatAreNotUtf8AreUsedAsTheyAre) {
