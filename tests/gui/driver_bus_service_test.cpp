@@ -19,6 +19,7 @@
 
 #include <QDBusArgument>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QDBusVariant>
 
 #include <gtest/gtest.h>
@@ -418,16 +419,28 @@ TEST_F(DriverBusTest, ABytesValueIsTheNumberItHolds) {
 }
 
 TEST_F(DriverBusTest, OneHugeMessageDoesNotWedgeTheService) {
-    // Over the 63 MiB a connection holds unread by default, under the 128 MiB a D-Bus message may have.
+    // Over the 63 MiB a connection keeps unfreed by default, under the 128 MiB a D-Bus message may have.
     const QString huge = QStringLiteral("/") + QString(70 * 1024 * 1024, QLatin1Char('n'));
     QDBusMessage call =
         QDBusMessage::createMethodCall(QString::fromLatin1(kDriverBusService), QString::fromLatin1(kDriverBusPath),
                                        QString::fromLatin1(kDriverBusInterface), QStringLiteral("ExportMacros"));
     call << huge;
-    const QDBusMessage refused = script.call(call, QDBus::BlockWithGui, 30000);
+    // A second call arrives while the huge one waits for the window thread (busy here until both are sent),
+    // so the connection reads again while the huge message is still alive.
+    QDBusPendingCall first = script.asyncCall(call, 30000);
+    QDBusMessage get =
+        QDBusMessage::createMethodCall(QString::fromLatin1(kDriverBusService), QString::fromLatin1(kDriverBusPath),
+                                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << QString::fromLatin1(kDriverBusInterface) << QStringLiteral("Language");
+    QDBusPendingCall second = script.asyncCall(get, 30000);
+    // The window thread answers both; waiting here must run its event loop.
+    ASSERT_TRUE(test::processEventsUntil([&] { return first.isFinished() && second.isFinished(); }, 30000));
+    const QDBusMessage refused = first.reply();
     EXPECT_EQ(refused.errorName().toStdString(), kDriverBusInvalidArgs)
         << refused.errorMessage().left(200).toStdString();
     EXPECT_LE(refused.errorMessage().size(), 400);
+    EXPECT_EQ(second.reply().type(), QDBusMessage::ReplyMessage) << second.reply().errorMessage().toStdString();
+
     // The service still answers, at once.
     const QDBusMessage profile = readProperty("CurrentProfile", 2000);
     ASSERT_EQ(profile.type(), QDBusMessage::ReplyMessage) << profile.errorMessage().toStdString();
