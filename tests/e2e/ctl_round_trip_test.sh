@@ -81,7 +81,7 @@ ctl profile apply 9 2>/dev/null || status=$?
 [ "$status" -eq 2 ] || fail "profile 9 gave status $status"
 
 echo "--- file names that are not UTF-8 do not reach the driver changed"
-ls "$work" >"$work/names.before"
+names_before=$(ls "$work")
 cp "$work/config.ini" "$work/config.before"
 for command in "profile export 1 $work/x-"$'\xff'".ini" "profile import $work/$bad 3"; do
     status=0
@@ -90,8 +90,8 @@ for command in "profile export 1 $work/x-"$'\xff'".ini" "profile import $work/$b
     [ "$status" -eq 1 ] || fail "$command through the driver ended with status $status"
     grep -q 'the name is not UTF-8 text' "$work/err.txt" || fail "message: $(cat "$work/err.txt")"
 done
-ls "$work" >"$work/names.after"
-cmp -s "$work/names.before" "$work/names.after" || fail "a file appeared: $(diff "$work/names.before" "$work/names.after")"
+names_after=$(ls "$work")
+[ "$names_before" = "$names_after" ] || fail "a file appeared: $(diff <(echo "$names_before") <(echo "$names_after"))"
 cmp -s "$work/config.ini" "$work/config.before" || fail "config.ini changed"
 
 echo "--- a change through the driver, then Quit"
