@@ -39,6 +39,13 @@ int main(int argc, char** argv) {
     if (answeredWithoutRunning(zeb::gui::parseCommandLine(rawArguments)))
         return 0;
 
+    // Before anything else starts: an installed copy that finds no home folder ends here, having written nothing
+    // (without a display, the toolkit could not even start to say so).
+    const zeb::AppPaths paths = zeb::gui::currentAppPaths(zeb::gui::currentExecutable(argc > 0 ? argv[0] : nullptr));
+    if (paths.problem) {
+        std::fprintf(stderr, "ZEB_GMouse: %s\n", paths.problem->c_str());
+        return 1;
+    }
     const zeb::SessionEnvironment session = zeb::currentSessionEnvironment();
     std::optional<zeb::ToolkitVariable> platform;
     if (const auto name = zeb::windowPlatformFor(zeb::detectSession(session), session))
@@ -61,6 +68,6 @@ int main(int argc, char** argv) {
     }
     if (answeredWithoutRunning(options))
         return 0;
-    zeb::gui::CZEB_GMouseApp program(zeb::gui::currentExecutable());
+    zeb::gui::CZEB_GMouseApp program(paths);
     return program.InitInstance(options);
 }

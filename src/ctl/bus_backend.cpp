@@ -2,6 +2,7 @@
 
 #include "core/app/driver_bus.h"
 #include "core/settings/profile_fields.h"
+#include "platform/linux/text_codec.h"
 
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
@@ -25,6 +26,15 @@ QString q(const char* text) {
 
 QString fileArgument(const std::filesystem::path& file) {
     return QString::fromStdString(file.string());
+}
+
+// A D-Bus string is UTF-8 text: another name would reach the driver changed (its odd bytes replaced) and
+// name another file, so it is refused before anything is sent.
+Error nameTheDriverCannotTake(const std::filesystem::path& file) {
+    if (platform::isValidUtf8(file.string()))
+        return std::nullopt;
+    return file.string() + ": the name is not UTF-8 text, and the running driver takes only UTF-8 file names; "
+                           "use another name";
 }
 
 QDBusMessage call(const QDBusConnection& bus, const char* method, const QVariantList& arguments = {}) {
@@ -108,10 +118,14 @@ Error BusBackend::applyProfile(std::int32_t n) {
 }
 
 Error BusBackend::exportProfile(std::int32_t n, const std::filesystem::path& file) {
+    if (auto problem = nameTheDriverCannotTake(file))
+        return problem;
     return errorOf(call(bus_, "ExportProfile", {n, fileArgument(file)}));
 }
 
 Error BusBackend::importProfile(const std::filesystem::path& file, std::int32_t n) {
+    if (auto problem = nameTheDriverCannotTake(file))
+        return problem;
     return errorOf(call(bus_, "ImportProfile", {fileArgument(file), n}));
 }
 
@@ -136,10 +150,14 @@ Answer<std::vector<MacroInfo>> BusBackend::listMacros() {
 }
 
 Error BusBackend::exportMacros(const std::filesystem::path& file) {
+    if (auto problem = nameTheDriverCannotTake(file))
+        return problem;
     return errorOf(call(bus_, "ExportMacros", {fileArgument(file)}));
 }
 
 Error BusBackend::importMacros(const std::filesystem::path& file) {
+    if (auto problem = nameTheDriverCannotTake(file))
+        return problem;
     return errorOf(call(bus_, "ImportMacros", {fileArgument(file)}));
 }
 

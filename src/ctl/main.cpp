@@ -4,6 +4,7 @@
 #include "ctl/bus_backend.h"
 #include "ctl/ctl_commands.h"
 #include "ctl/file_backend.h"
+#include "ctl/refused_backend.h"
 
 #include "core/app/app_paths.h"
 #include "platform/fake/virtual_mouse.h"
@@ -39,12 +40,14 @@ int main(int argc, char** argv) {
         QDBusConnection bus = QDBusConnection::sessionBus();
         if (zeb::ctl::driverRuns(bus))
             return std::make_unique<zeb::ctl::BusBackend>(bus);
+        const zeb::AppPaths paths =
+            zeb::resolveAppPaths(folder, zeb::installedDataDirFor(folder), zeb::currentUserEnvironment());
+        if (paths.problem)
+            return std::make_unique<zeb::ctl::RefusedBackend>(*paths.problem);
         if (options.virtualMouse)
             hid = std::make_unique<zeb::platform::VirtualMouse>();
         else
             hid = std::make_unique<zeb::platform::HidapiBus>();
-        const zeb::AppPaths paths =
-            zeb::resolveAppPaths(folder, zeb::installedDataDirFor(folder), zeb::currentUserEnvironment());
         return std::make_unique<zeb::ctl::FileBackend>(paths, *hid);
     };
     return zeb::ctl::runCtl(arguments, factory, std::cout, std::cerr);

@@ -34,7 +34,8 @@ struct PathCase {
     bool configBesideExe;
     const char* xdgConfigHome;
     const char* home;
-    // Expected exeDir relative to the temp folder; empty: the executable's folder.
+    const char* passwordHome; // "@/home-of-account" exists; "@/gone" does not
+    // Expected exeDir relative to the temp folder; empty: the executable's folder; null: refused.
     const char* userFolder;
 };
 
@@ -46,6 +47,7 @@ TEST_P(AppPathsTest, FoldersFollowTheCopyAndTheEnvironment) {
     const fs::path bin = root / "prefix/bin";
     const fs::path data = root / "prefix/share/ZEB_GMouse";
     fs::create_directories(bin);
+    fs::create_directories(root / "home-of-account");
     if (c.configBesideExe)
         writeBytes(bin / "config.ini", "[Init]\r\n");
     const auto expand = [&](const char* value) {
@@ -54,28 +56,48 @@ TEST_P(AppPathsTest, FoldersFollowTheCopyAndTheEnvironment) {
             s = (root.path() / s.substr(2)).string();
         return s;
     };
-    const AppPaths paths = resolveAppPaths(bin, data, {expand(c.xdgConfigHome), expand(c.home)});
-    if (std::string(c.userFolder).empty()) {
+    const AppPaths paths =
+        resolveAppPaths(bin, data, {expand(c.xdgConfigHome), expand(c.home), expand(c.passwordHome)});
+    if (c.userFolder == nullptr) {
+        ASSERT_TRUE(paths.problem.has_value());
+        EXPECT_NE(paths.problem->find("HOME"), std::string::npos) << *paths.problem;
+        EXPECT_EQ(paths.problem->find('\n'), std::string::npos) << "one line";
+        EXPECT_TRUE(paths.exeDir.empty()) << "nothing to read or write: " << paths.exeDir;
+        EXPECT_TRUE(paths.dataDir.empty());
+        EXPECT_FALSE(paths.perUser);
+    } else if (std::string(c.userFolder).empty()) {
+        EXPECT_EQ(paths.problem, std::nullopt);
         EXPECT_FALSE(paths.perUser);
         EXPECT_EQ(paths.exeDir, bin);
         EXPECT_EQ(paths.skinsDir, bin / "skins");
         EXPECT_EQ(paths.udevRule, bin / "70-zeb-gmouse.rules");
     } else {
+        EXPECT_EQ(paths.problem, std::nullopt);
         EXPECT_TRUE(paths.perUser);
         EXPECT_EQ(paths.exeDir, root / c.userFolder);
         EXPECT_EQ(paths.skinsDir, data / "skins");
         EXPECT_EQ(paths.dataDir, data);
         EXPECT_EQ(paths.udevRule, data / "70-zeb-gmouse.rules");
     }
+    // Nothing is made by deciding.
+    EXPECT_EQ(std::distance(fs::directory_iterator(bin), fs::directory_iterator()), c.configBesideExe ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AppPathsTest,
-    ::testing::Values(PathCase{"PortableCopyKeepsEverythingBesideTheExe", true, "@/xdg", "@/home", ""},
-                      PathCase{"InstalledUsesXdgConfigHome", false, "@/xdg", "@/home", "xdg/ZEB_GMouse"},
-                      PathCase{"InstalledWithOnlyHome", false, "", "@/home", "home/.config/ZEB_GMouse"},
-                      PathCase{"RelativeXdgConfigHomeIsIgnored", false, "rel/xdg", "@/home", "home/.config/ZEB_GMouse"},
-                      PathCase{"NoUsableEnvironmentStaysBesideTheExe", false, "", "relative-home", ""}),
+    ::testing::Values(
+        PathCase{"PortableCopyKeepsEverythingBesideTheExe", true, "@/xdg", "@/home", "", ""},
+        PathCase{"PortableCopyNeedsNoHome", true, "", "", "", ""},
+        PathCase{"InstalledUsesXdgConfigHome", false, "@/xdg", "@/home", "@/home-of-account", "xdg/ZEB_GMouse"},
+        PathCase{"InstalledWithOnlyHome", false, "", "@/home", "", "home/.config/ZEB_GMouse"},
+        PathCase{"RelativeXdgConfigHomeIsIgnored", false, "rel/xdg", "@/home", "", "home/.config/ZEB_GMouse"},
+        PathCase{"EmptiedEnvironmentTakesThePasswordHome", false, "", "", "@/home-of-account",
+                 "home-of-account/.config/ZEB_GMouse"},
+        PathCase{"RelativeHomeTakesThePasswordHome", false, "rel/xdg", "relative-home", "@/home-of-account",
+                 "home-of-account/.config/ZEB_GMouse"},
+        PathCase{"NoUsableHomeAnywhereIsRefused", false, "", "relative-home", "", nullptr},
+        PathCase{"APasswordHomeThatDoesNotExistIsRefused", false, "", "", "@/gone", nullptr},
+        PathCase{"ARelativePasswordHomeIsRefused", false, "", "", "home-of-account", nullptr}),
     [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
 
 TEST(AppPathsLayoutTest, InstalledDataFolderIsTheShareFolderOfTheSamePrefix) {

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -379,6 +380,75 @@ TEST_F(CtlTest, AFailedSaveIsReportedWithTheFileAndWhy) {
     EXPECT_EQ(m.status, kExitFailed);
     EXPECT_EQ(m.err, "zeb-gmouse-ctl: macro export: cannot write " + (dir / "no-such-folder/m.dat").string() +
                          ": its folder does not exist\n");
+}
+
+struct UnsendableCase {
+    const char* name;
+    const char* key; // set in profile 2 of config.ini; null: there is no config.ini at all
+    const char* value;
+    const char* reason; // in the message; null: any
+};
+
+class CtlApplyRefusedTest : public CtlTest, public ::testing::WithParamInterface<UnsendableCase> {};
+
+TEST_P(CtlApplyRefusedTest, AProfileTheWindowWouldRefuseIsNeverSent) {
+    const UnsendableCase& c = GetParam();
+    if (c.key == nullptr)
+        fs::remove(dir / "config.ini"); // reads as all zero: no left click
+    else
+        ini.writeString(u"Config2", std::u16string(c.key, c.key + std::strlen(c.key)),
+                        std::u16string(c.value, c.value + std::strlen(c.value)), dir / "config.ini");
+    const bool hadConfig = fs::exists(dir / "config.ini");
+    const std::string before = files();
+    const CtlRun r = run({"profile", "apply", "2"});
+    EXPECT_EQ(r.status, kExitFailed);
+    EXPECT_EQ(r.err.rfind("zeb-gmouse-ctl: profile 2: the stored profile is not sent to the mouse: ", 0), 0u) << r.err;
+    if (c.reason != nullptr)
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+    EXPECT_TRUE(mouse.featureReports().empty());
+    EXPECT_EQ(fs::exists(dir / "config.ini"), hadConfig) << "nothing is written either";
+    EXPECT_EQ(files(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CtlApplyRefusedTest,
+    // All zero is refused whichever rule of the check names it (a button code 0, or no left click).
+    ::testing::Values(UnsendableCase{"NoConfigIni", nullptr, nullptr, nullptr},
+                      UnsendableCase{"NoLeftClick", "K1", "2", ": no button has the left click\n"},
+                      UnsendableCase{"AFunctionTheWindowCannotSet", "K3", "99", ": K3=99 "}),
+    [](const ::testing::TestParamInfo<UnsendableCase>& info) { return std::string(info.param.name); });
+
+TEST_F(CtlTest, FileNamesThatAreNotUtf8AreUsedAsTheyAre) {
+    // Bytes a Latin-1 or GB18030 system may have put into a name: neither an abort nor another name.
+    const std::string profileName = "bad\xff.ini";
+    const std::string macroName = "m\xb5\xc4.dat";
+    const ProfileValues four = profile(4);
+    ASSERT_EQ(run({"profile", "export", "4", profileName}).status, kExitDone);
+    ASSERT_EQ(run({"macro", "export", macroName}).status, kExitDone);
+    EXPECT_EQ(ProfileStore(ini).load(dir / profileName, kExchangeProfileSection), four);
+    EXPECT_EQ(readBytes(dir / macroName), readBytes(dir / "Macro_EN.dat"));
+
+    const CtlRun imported = run({"profile", "import", profileName, "1"});
+    ASSERT_EQ(imported.status, kExitDone) << imported.err;
+    EXPECT_EQ(profile(1), four);
+    EXPECT_EQ(run({"macro", "import", macroName}).status, kExitDone);
+
+    // Refusals name the file too (its odd bytes shown as U+FFFD) and change nothing.
+    writeBytes(dir / "other\xff.ini", "[Other]\r\nK1=1\r\n");
+    const std::string before = files();
+    for (const char* name : {"gone\xff.ini", "other\xff.ini"}) {
+        const CtlRun refused = run({"profile", "import", name, "2"});
+        EXPECT_EQ(refused.status, kExitFailed) << name;
+        EXPECT_NE(refused.err.find("\xef\xbf\xbd.ini: "), std::string::npos) << refused.err;
+        EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
+    }
+    EXPECT_EQ(files(), before);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Macro_CN.dat", "Macro_EN.dat", "bad\xff.ini", "config.ini",
+                                               "m\xb5\xc4.dat", "other\xff.ini"}));
 }
 
 TEST_F(CtlTest, AnInstalledCopyReadsTheInstalledFilesAndSeedsTheUserFolderOnTheFirstWrite) {

@@ -4,7 +4,9 @@
 # with the driver (virtual mouse, its reports logged) `profile apply 3` reaches the mouse through the
 # driver, which then holds profile 3; a bad argument changes nothing; parallel changes without the driver
 # all land; a command on another bus leaves the running driver's files alone; `Quit` over the bus ends the
-# driver with the close routine.
+# driver with the close routine. File names that are not UTF-8 are used as they are without the driver and
+# refused with a message with it (a D-Bus string is UTF-8), never turned into another name. An installed
+# copy run with the environment emptied by a user without a home folder refuses, and writes nothing.
 #
 # usage: ctl_round_trip_test.sh BUILD_BIN_FOLDER SAMPLE_CONFIG_INI
 set -euo pipefail
@@ -45,6 +47,18 @@ for round in 1 2 3 4; do
 done
 ls -A "$work" | grep -q 'zeb-tmp\|zeb-lock\|zeb-recover' && fail "left beside the files: $(ls -A "$work")"
 cp "$work/config.sample" "$work/config.ini"
+
+echo "--- without the driver: file names that are not UTF-8"
+bad=$'bad\xff.ini'
+ctl profile export 2 "$work/$bad" || fail "export to a name that is not UTF-8 ended with status $?"
+grep -q $'^\\[Config7\\]\r$' "$work/$bad" || fail "no profile export under the name given: $(ls "$work")"
+status=0
+ctl profile import "$work/$bad" 2 2>"$work/err.txt" || status=$?
+[ "$status" -eq 0 ] || fail "import from a name that is not UTF-8 ended with status $status: $(cat "$work/err.txt")"
+status=0
+ctl profile import "$work/gone"$'\xff'".ini" 2 2>"$work/err.txt" || status=$?
+[ "$status" -eq 1 ] || fail "import of a missing file whose name is not UTF-8 ended with status $status (above 128: a crash)"
+grep -q 'the file cannot be read' "$work/err.txt" || fail "message: $(cat "$work/err.txt")"
 
 echo "--- with the driver"
 "$work/ZEB_GMouse" --virtual-mouse-log "$work/reports.log" 2>"$work/driver.err" &
@@ -96,6 +110,20 @@ cmp -s "$work/config.ini" "$work/config.before" || fail "config.ini changed behi
 DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-such-bus" "$work/zeb-gmouse-ctl" profile show 2 >/dev/null ||
     fail "a read beside the running driver failed"
 
+echo "--- file names that are not UTF-8 do not reach the driver changed"
+names_before=$(ls "$work")
+cp "$work/config.ini" "$work/config.before"
+for command in "profile export 1 $work/x-"$'\xff'".ini" "profile import $work/$bad 3"; do
+    status=0
+    # shellcheck disable=SC2086 # the words of the command
+    ctl $command 2>"$work/err.txt" || status=$?
+    [ "$status" -eq 1 ] || fail "$command through the driver ended with status $status"
+    grep -q 'the name is not UTF-8 text' "$work/err.txt" || fail "message: $(cat "$work/err.txt")"
+done
+names_after=$(ls "$work")
+[ "$names_before" = "$names_after" ] || fail "a file appeared: $(diff <(echo "$names_before") <(echo "$names_after"))"
+cmp -s "$work/config.ini" "$work/config.before" || fail "config.ini changed"
+
 echo "--- a change through the driver, then Quit"
 ctl profile set 2 K2=paste || fail "set through the driver"
 grep -qx 'K2=32             paste' <<<"$(out profile show 2)" || fail "profile 2 after the set: $(ctl profile show 2)"
@@ -105,4 +133,42 @@ for _ in $(seq 50); do kill -0 "$driver" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$driver" 2>/dev/null && fail "the driver did not end after Quit"
 [ "$(tail -n 1 "$work/reports.log")" = '07 20 00 00 00 00 00 00' ] || fail "no host-exit report at the end"
 grep -qx 'driver: not running' <<<"$(out status)" || fail "status after Quit"
+
+echo "--- an installed copy run with the environment emptied, by users without a home folder"
+if [ "$(id -u)" -ne 0 ] || ! command -v setpriv >/dev/null; then
+    echo "skipped: running as another user needs root and setpriv"
+else
+    installed=$work/installed
+    mkdir -p "$installed/bin" "$installed/share/ZEB_GMouse"
+    cp "$work/zeb-gmouse-ctl" "$work/ZEB_GMouse" "$installed/bin/"
+    cp "$sample" "$installed/share/ZEB_GMouse/config.ini"
+    cp "$work"/Macro_*.dat "$installed/share/ZEB_GMouse/"
+    chmod 711 "$work"
+    chmod -R a+rX "$installed"
+    # nobody's home (/nonexistent) does not exist; a user id without an entry has no home at all.
+    unlisted=
+    for id in $(seq 61000 61999); do getent passwd "$id" >/dev/null || { unlisted=$id; break; }; done
+    [ -n "$unlisted" ] || fail "no free user id"
+    home_of_nobody=$(getent passwd nobody | cut -d: -f6)
+    [ -e "$home_of_nobody" ] && home_existed=1 || home_existed=
+    (cd "$installed" && find . -exec stat -c '%n %s %Y' {} + | sort) >"$work/tree.before"
+    for who in "nobody nogroup" "$unlisted $unlisted"; do
+        read -r user group <<<"$who"
+        as_user() { (cd / && setpriv --reuid="$user" --regid="$group" --clear-groups env -i "$@"); }
+        status=0
+        as_user "$installed/bin/zeb-gmouse-ctl" --virtual-mouse profile apply 1 >"$work/out.txt" 2>&1 || status=$?
+        [ "$status" -eq 1 ] || fail "ctl as $user: status $status: $(cat "$work/out.txt")"
+        grep -qx 'zeb-gmouse-ctl: profile 1: no folder for the settings: .*; set HOME and try again' "$work/out.txt" ||
+            fail "ctl as $user said: $(cat "$work/out.txt")"
+        status=0
+        as_user "$installed/bin/ZEB_GMouse" --virtual-mouse >"$work/out.txt" 2>&1 || status=$?
+        [ "$status" -eq 1 ] || fail "driver as $user: status $status: $(cat "$work/out.txt")"
+        grep -qx 'ZEB_GMouse: no folder for the settings: .*' "$work/out.txt" ||
+            fail "driver as $user said: $(cat "$work/out.txt")"
+    done
+    (cd "$installed" && find . -exec stat -c '%n %s %Y' {} + | sort) >"$work/tree.after"
+    cmp -s "$work/tree.before" "$work/tree.after" ||
+        fail "the installed tree changed: $(diff "$work/tree.before" "$work/tree.after")"
+    [ -n "$home_existed" ] || [ ! -e "$home_of_nobody" ] || fail "$home_of_nobody was made"
+fi
 echo "PASS"

@@ -17,10 +17,14 @@
 #include "support/driver_fixture.h"
 #include "support/private_bus.h"
 
+#include <QDBusArgument>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace zeb::gui {
@@ -38,6 +42,30 @@ public Q_SLOTS:
 
 public:
     std::vector<int> seen;
+};
+
+// Receives org.freedesktop.DBus.Properties.PropertiesChanged of the driver as any client of the bus does.
+class PropertiesChangedRecorder : public QObject {
+    Q_OBJECT
+public Q_SLOTS:
+    void record(const QString& interface, const QVariantMap& changed, const QStringList& invalidated) {
+        interfaces.push_back(interface);
+        seen.push_back(changed);
+        invalidatedSeen += invalidated;
+    }
+
+public:
+    std::vector<QString> interfaces;
+    std::vector<QVariantMap> seen;
+    QStringList invalidatedSeen;
+    // Every announced value of `property`, in order.
+    QVariantList valuesOf(const QString& property) const {
+        QVariantList values;
+        for (const QVariantMap& changed : seen)
+            if (changed.contains(property))
+                values.append(changed.value(property));
+        return values;
+    }
 };
 
 struct CtlOutput {
@@ -60,10 +88,14 @@ protected:
         ASSERT_TRUE(script.connect(QString(), QString::fromLatin1(kDriverBusPath),
                                    QString::fromLatin1(kDriverBusInterface), QStringLiteral("ProfileChanged"), &changes,
                                    SLOT(record(int))));
+        ASSERT_TRUE(script.connect(
+            QString(), QString::fromLatin1(kDriverBusPath), QStringLiteral("org.freedesktop.DBus.Properties"),
+            QStringLiteral("PropertiesChanged"), &properties, SLOT(record(QString, QVariantMap, QStringList))));
         // Start-up's own full write is announced too; the tests count what comes after it.
         ASSERT_TRUE(test::processEventsUntil([this] { return !changes.seen.empty(); }));
         EXPECT_EQ(changes.seen, std::vector<int>{1});
         changes.seen.clear();
+        properties.seen.clear();
     }
     void TearDown() override { service.reset(); }
 
@@ -85,12 +117,26 @@ protected:
             out, err);
         return {status, out.str(), err.str()};
     }
-    QDBusMessage callDirectly(const char* method, const QVariantList& arguments) {
+    QDBusMessage callDirectly(const char* method, const QVariantList& arguments, int timeoutMs = -1) {
         QDBusMessage call =
             QDBusMessage::createMethodCall(QString::fromLatin1(kDriverBusService), QString::fromLatin1(kDriverBusPath),
                                            QString::fromLatin1(kDriverBusInterface), QString::fromLatin1(method));
         call.setArguments(arguments);
-        return script.call(call, QDBus::BlockWithGui);
+        return script.call(call, QDBus::BlockWithGui, timeoutMs);
+    }
+    QDBusMessage readProperty(const char* name, int timeoutMs) {
+        QDBusMessage get =
+            QDBusMessage::createMethodCall(QString::fromLatin1(kDriverBusService), QString::fromLatin1(kDriverBusPath),
+                                           QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        get << QString::fromLatin1(kDriverBusInterface) << QString::fromLatin1(name);
+        return script.call(get, QDBus::BlockWithGui, timeoutMs);
+    }
+    std::vector<std::string> folder() {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir.path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
     }
     std::string files() { return readBytes(dir / "config.ini") + readBytes(dir / "Macro_EN.dat"); }
     ProfileValues stored(std::int32_t n) { return ProfileStore(ini).load(dir / "config.ini", n); }
@@ -114,6 +160,7 @@ protected:
     std::unique_ptr<DriverBusService> service;
     QDBusConnection script{QString()};
     ProfileChangedRecorder changes;
+    PropertiesChangedRecorder properties;
 };
 
 TEST_F(DriverBusTest, IntrospectableWithItsPropertiesMethodsAndSignal) {
@@ -343,7 +390,11 @@ class DriverBusBadArgumentTest : public DriverBusTest, public ::testing::WithPar
 TEST_P(DriverBusBadArgumentTest, RefusedWithTheReasonAndNothingChanges) {
     writeBytes(dir / "not-a-profile.ini", "[Other]\r\nK1=1\r\n");
     writeBytes(dir / "short.dat", "[Macros]\r\nmacroNum=1\r\n0=065000\r\n");
-    const std::string before = files();
+    // Sound files under names that are not UTF-8.
+    ASSERT_TRUE(ProfileStore(ini).save(dir / "bad\xff.ini", kExchangeProfileSection, stored(4)).ok());
+    fs::copy_file(dir / "Macro_EN.dat", dir / "m\xfe.dat");
+    const std::string before = files() + readBytes(dir / "bad\xff.ini") + readBytes(dir / "m\xfe.dat");
+    const std::vector<std::string> names = folder();
     const ProfileValues shown = state.settings.values();
     const std::size_t sent = reports().size();
     std::vector<std::string> arguments = GetParam().arguments;
@@ -355,7 +406,8 @@ TEST_P(DriverBusBadArgumentTest, RefusedWithTheReasonAndNothingChanges) {
     EXPECT_EQ(r.err.rfind("zeb-gmouse-ctl: ", 0), 0u) << r.err;
     EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-    EXPECT_EQ(files(), before);
+    EXPECT_EQ(files() + readBytes(dir / "bad\xff.ini") + readBytes(dir / "m\xfe.dat"), before);
+    EXPECT_EQ(folder(), names) << "no file was made under another name";
     EXPECT_EQ(state.settings.values(), shown);
     EXPECT_EQ(reports().size(), sent);
     test::processEventsUntil([] { return false; }, 100);
@@ -367,7 +419,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadCall{{"profile", "set", "1", "K2=sing"},
                 "zeb-gmouse-ctl: profile 1: K2: unknown button function \"sing\"\n"},
-        BadCall{{"profile", "set", "2", "DPI_SET1=7"}, "zeb-gmouse-ctl: profile 2: DPI_SET1=7 is out of range (0 to 4)\n"},
+        BadCall{{"profile", "set", "2", "DPI_SET1=7"},
+                "zeb-gmouse-ctl: profile 2: DPI_SET1=7 is out of range (0 to 4)\n"},
         BadCall{{"profile", "set", "1", "K1=copy"}, "zeb-gmouse-ctl: profile 1: no button has the left click\n"},
         BadCall{{"profile", "set", "1", "K2=macro9"}, "zeb-gmouse-ctl: profile 1: K2: there is no macro9 (5 macros)"},
         BadCall{{"profile", "import", "@/missing.ini", "1"}, "missing.ini: the file cannot be read\n"},
@@ -375,7 +428,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadCall{{"profile", "export", "2", "@/no-folder/p.ini"}, "zeb-gmouse-ctl: profile 2: cannot write "},
         BadCall{{"macro", "import", "@/missing.dat"}, "missing.dat: the file cannot be read\n"},
         BadCall{{"macro", "import", "@/short.dat"}, "short.dat: macro 1 is damaged ("},
-        BadCall{{"macro", "export", "@/no-folder/m.dat"}, "zeb-gmouse-ctl: macro export: cannot write "}));
+        BadCall{{"macro", "export", "@/no-folder/m.dat"}, "zeb-gmouse-ctl: macro export: cannot write "},
+        // A D-Bus string is UTF-8: these names cannot reach the driver unchanged, so they are not sent.
+        BadCall{{"profile", "export", "1", "@/x-\xff.ini"}, "x-\xff.ini: the name is not UTF-8 text"},
+        BadCall{{"profile", "import", "@/bad\xff.ini", "3"}, "bad\xff.ini: the name is not UTF-8 text"},
+        BadCall{{"macro", "export", "@/n\xfe.dat"}, "n\xfe.dat: the name is not UTF-8 text"},
+        BadCall{{"macro", "import", "@/m\xfe.dat"}, "m\xfe.dat: the name is not UTF-8 text"}));
 
 TEST_F(DriverBusTest, CallsThatNoCommandLineMakesAreRefusedToo) {
     const QDBusMessage nine = callDirectly("ApplyProfile", {9});
@@ -391,6 +449,160 @@ TEST_F(DriverBusTest, CallsThatNoCommandLineMakesAreRefusedToo) {
               QDBusMessage::ReplyMessage);
     EXPECT_EQ(stored(2).buttonFunction[2], 32);
     EXPECT_FALSE(fs::exists(dir / "m.dat"));
+}
+
+struct OversizedCall {
+    const char* name;
+    const char* method;
+    QVariantList arguments;
+    const char* message; // the start of the error text
+};
+
+class DriverBusOversizedTest : public DriverBusTest, public ::testing::WithParamInterface<OversizedCall> {};
+
+TEST_P(DriverBusOversizedTest, RefusedAtOnceWithAShortErrorAndNothingChanges) {
+    const std::string before = files();
+    const std::vector<std::string> names = folder();
+    const std::size_t sent = reports().size();
+    const QDBusMessage reply = callDirectly(GetParam().method, GetParam().arguments);
+    EXPECT_EQ(reply.errorName().toStdString(), kDriverBusInvalidArgs);
+    EXPECT_TRUE(reply.errorMessage().startsWith(QString::fromUtf8(GetParam().message)))
+        << reply.errorMessage().left(500).toStdString();
+    EXPECT_LE(reply.errorMessage().size(), 400) << "an error never echoes a whole argument";
+    EXPECT_EQ(files(), before);
+    EXPECT_EQ(folder(), names);
+    EXPECT_EQ(reports().size(), sent);
+}
+
+QVariantMap manyValues(int count) {
+    QVariantMap map;
+    for (int i = 0; i < count; ++i)
+        map.insert(QStringLiteral("K%1").arg(i), 1);
+    return map;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DriverBusOversizedTest,
+    ::testing::Values(
+        OversizedCall{"NameLongerThanAnyPath",
+                      "ExportProfile",
+                      {1, QStringLiteral("/tmp/") + QString(5000, QLatin1Char('a'))},
+                      "the file name is longer than a path can be (5005 characters)"},
+        OversizedCall{"NameLongerThanAnyPathInBytes",
+                      "ImportMacros",
+                      {QStringLiteral("/tmp/") + QString(1500, QChar(0x9F20))}, // 3 bytes each in UTF-8
+                      "the file name is longer than a path can be"},
+        OversizedCall{"LongRelativeNameIsQuotedInPart",
+                      "ExportMacros",
+                      {QString(3000, QLatin1Char('r'))},
+                      "the file name must be absolute: rrrr"},
+        OversizedCall{
+            "MoreValuesThanAProfileHas", "SetProfileValues", {2, manyValues(23)}, "a profile has 22 values, not 23"},
+        OversizedCall{"AHugeValue",
+                      "SetProfileValues",
+                      {2, QVariantMap{{QStringLiteral("K2"), QString(100000, QLatin1Char('x'))}}},
+                      "K2: no profile key or value is that long"},
+        OversizedCall{"AHugeKey", "SetProfileValues", {2, QVariantMap{{QString(100000, QLatin1Char('K')), 1}}}, "KKKK"},
+        OversizedCall{"AnUnknownFunctionNameIsQuotedInPart",
+                      "SetProfileValues",
+                      {2, QVariantMap{{QStringLiteral("K2"), QString(60, QLatin1Char('y'))}}},
+                      "K2: unknown button function"}),
+    [](const ::testing::TestParamInfo<OversizedCall>& info) { return std::string(info.param.name); });
+
+TEST_F(DriverBusTest, ABytesValueIsTheNumberItHolds) {
+    // `y 55` from a script is the number 55, not the character '7'.
+    const QDBusMessage reply =
+        callDirectly("SetProfileValues", {2, QVariantMap{{QStringLiteral("FIRE_TIME"), QVariant::fromValue(uchar(55))},
+                                                         {QStringLiteral("K2"), QVariant::fromValue(uchar(32))}}});
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    EXPECT_EQ(stored(2).fireTime, 55);
+    EXPECT_EQ(stored(2).buttonFunction[2], 32);
+}
+
+TEST_F(DriverBusTest, OneHugeMessageDoesNotWedgeTheService) {
+    // Over the 63 MiB a connection keeps unfreed by default, under the 128 MiB a D-Bus message may have.
+    const QString huge = QStringLiteral("/") + QString(70 * 1024 * 1024, QLatin1Char('n'));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QString::fromLatin1(kDriverBusService), QString::fromLatin1(kDriverBusPath),
+                                       QString::fromLatin1(kDriverBusInterface), QStringLiteral("ExportMacros"));
+    call << huge;
+    // A second call arrives while the huge one waits for the window thread (busy here until both are sent),
+    // so the connection reads again while the huge message is still alive.
+    QDBusPendingCall first = script.asyncCall(call, 30000);
+    QDBusMessage get =
+        QDBusMessage::createMethodCall(QString::fromLatin1(kDriverBusService), QString::fromLatin1(kDriverBusPath),
+                                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << QString::fromLatin1(kDriverBusInterface) << QStringLiteral("Language");
+    QDBusPendingCall second = script.asyncCall(get, 30000);
+    // The window thread answers both; waiting here must run its event loop.
+    ASSERT_TRUE(test::processEventsUntil([&] { return first.isFinished() && second.isFinished(); }, 30000));
+    const QDBusMessage refused = first.reply();
+    EXPECT_EQ(refused.errorName().toStdString(), kDriverBusInvalidArgs)
+        << refused.errorMessage().left(200).toStdString();
+    EXPECT_LE(refused.errorMessage().size(), 400);
+    EXPECT_EQ(second.reply().type(), QDBusMessage::ReplyMessage) << second.reply().errorMessage().toStdString();
+
+    // The service still answers, at once.
+    const QDBusMessage profile = readProperty("CurrentProfile", 2000);
+    ASSERT_EQ(profile.type(), QDBusMessage::ReplyMessage) << profile.errorMessage().toStdString();
+    EXPECT_EQ(qdbus_cast<QDBusVariant>(profile.arguments().value(0)).variant().toInt(), 1);
+    EXPECT_EQ(ctl({"profile", "apply", "2"}).status, ctl::kExitDone);
+}
+
+TEST_F(DriverBusTest, AStoredProfileTheWindowWouldRefuseIsNotSent) {
+    // Profile 3 of config.ini edited by hand: no button keeps the left click.
+    ini.writeString(u"Config3", u"K1", u"2", dir / "config.ini");
+    const std::string before = files();
+    const std::size_t sent = reports().size();
+    const CtlOutput r = ctl({"profile", "apply", "3"});
+    EXPECT_EQ(r.status, ctl::kExitFailed);
+    EXPECT_NE(r.err.find("the stored profile is not sent to the mouse: no button has the left click"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(reports().size(), sent);
+    EXPECT_EQ(files(), before);
+    EXPECT_EQ(state.currentProfile.load(), 1) << "the window stays on the profile the mouse holds";
+}
+
+TEST_F(DriverBusTest, PropertiesAnnounceTheirChangesWhoeverMadeThem) {
+    const auto waitFor = [&](const char* property, std::size_t count) {
+        return test::processEventsUntil(
+            [&] { return properties.valuesOf(QString::fromLatin1(property)).size() >= count; });
+    };
+    // The mouse confirms the prompted button (button 6 of the sample profile 1): armed.
+    mouse.press(6);
+    mouse.release(6);
+    ASSERT_TRUE(waitFor("Armed", 1));
+    EXPECT_EQ(properties.valuesOf(QStringLiteral("Armed")), QVariantList{true});
+
+    // A script applies profile 3: another profile, whose host-executed buttons wait for a new confirmation.
+    ASSERT_EQ(ctl({"profile", "apply", "3"}).status, ctl::kExitDone);
+    ASSERT_TRUE(waitFor("CurrentProfile", 1));
+    ASSERT_TRUE(waitFor("Armed", 2));
+    EXPECT_EQ(properties.valuesOf(QStringLiteral("CurrentProfile")), QVariantList{3});
+    EXPECT_EQ(properties.valuesOf(QStringLiteral("Armed")), (QVariantList{true, false}));
+
+    // The user clicks profile 2 in the window.
+    click(mainCell(5));
+    ASSERT_TRUE(waitFor("CurrentProfile", 2));
+    EXPECT_EQ(properties.valuesOf(QStringLiteral("CurrentProfile")), (QVariantList{3, 2}));
+
+    // A change of a stored profile changes no property: nothing is announced for it.
+    const std::size_t announced = properties.seen.size();
+    ASSERT_EQ(ctl({"profile", "set", "4", "FIRE_TIME=16"}).status, ctl::kExitDone);
+    test::processEventsUntil([] { return false; }, 200);
+    EXPECT_EQ(properties.seen.size(), announced);
+
+    // The mouse is pulled out.
+    dialog->onDeviceEvent({platform::DeviceChange::Removal, dialog->deviceLink().devicePath()});
+    ASSERT_TRUE(waitFor("Connected", 1));
+    EXPECT_EQ(properties.valuesOf(QStringLiteral("Connected")), QVariantList{false});
+
+    for (const QString& interface : properties.interfaces)
+        EXPECT_EQ(interface.toStdString(), kDriverBusInterface);
+    EXPECT_TRUE(properties.invalidatedSeen.isEmpty());
+    // Each announcement names only what changed, with the value a reader gets.
+    for (const QVariantMap& changed : properties.seen)
+        EXPECT_FALSE(changed.contains(QStringLiteral("ConfigPath")));
 }
 
 TEST_F(DriverBusTest, MacroImportWaitsForTheRecordingToEnd) {

@@ -6,10 +6,16 @@
 // ($XDG_CONFIG_HOME/ZEB_GMouse, by default ~/.config/ZEB_GMouse), seeded on first start from the installed
 // data folder, and the skin is read from the installed data folder.
 //
-// Resolution is a pure function of its inputs (the environment is passed in, not read), so every case
-// can be tried without touching the process. Called once at start-up, before any thread starts.
+// An installed copy never writes beside its executable: when the environment names no home (a service,
+// a udev RUN, `env -i`), the home folder comes from the password database, and without one the copy
+// refuses to run (AppPaths::problem) rather than pick a folder by chance.
+//
+// Resolution is a function of its inputs (the environment is passed in, not read), so every case can be
+// tried without touching the process; it only looks at the file system. Called once at start-up, before
+// any thread starts.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +32,9 @@ inline constexpr std::string_view kUdevRuleFileName = "70-zeb-gmouse.rules";
 struct UserEnvironment {
     std::string xdgConfigHome;
     std::string home;
+    // The home folder the password database gives the real user; empty when it has none, or when it was
+    // not asked because XDG_CONFIG_HOME or HOME is usable.
+    std::string passwordHome;
 };
 
 struct AppPaths {
@@ -35,6 +44,9 @@ struct AppPaths {
     bool perUser = false;
     std::filesystem::path dataDir;  // the installed data folder (the files to seed from); empty for a portable copy
     std::filesystem::path udevRule; // the shipped copy of the udev rule, for messages
+    // Set when no folder of the user's can be found for an installed copy: why, in one line for the user.
+    // The other fields are then empty, and nothing may be read or written.
+    std::optional<std::string> problem;
 };
 
 // The installed data folder of an executable installed in `executableDir`: <prefix>/share/ZEB_GMouse for
@@ -45,12 +57,13 @@ std::filesystem::path installedDataDirFor(const std::filesystem::path& executabl
 // Decides the folders. A config.ini beside the executable (a regular file, or a link to one) makes a
 // portable copy. Otherwise the user's folder is $XDG_CONFIG_HOME/ZEB_GMouse when that is an absolute path,
 // else $HOME/.config/ZEB_GMouse when HOME is absolute (relative values are ignored, as the XDG rules
-// say); with neither, the copy stays portable, so a broken environment never writes to a folder that
-// depends on the current directory.
+// say), else <password home>/.config/ZEB_GMouse when the password database gives an absolute path of an
+// existing folder (not the "/nonexistent" of system users). With none of them the answer is a problem.
 AppPaths resolveAppPaths(const std::filesystem::path& executableDir, const std::filesystem::path& installedDataDir,
                          const UserEnvironment& environment);
 
-// XDG_CONFIG_HOME and HOME of this process. Reads the environment: call it before threads start.
+// XDG_CONFIG_HOME and HOME of this process, and the real user's home folder from the password database
+// when neither is an absolute path. Reads the environment: call it before threads start.
 UserEnvironment currentUserEnvironment();
 
 } // namespace zeb

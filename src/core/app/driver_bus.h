@@ -4,9 +4,11 @@
 //
 // Interface kDriverBusInterface at kDriverBusPath:
 //   properties (read only): Connected b, DevicePath s, AccessDenied b, CurrentProfile i, Language i (1 English,
-//     0 Chinese), Armed b, ConfigPath s
+//     0 Chinese), Armed b, ConfigPath s; a change is announced by org.freedesktop.DBus.Properties
+//     PropertiesChanged with the new values
 //   GetProfile(i n) -> a{sv}               the 22 values of profile n as config.ini stores them, int32 each
-//   SetProfileValues(i n, a{sv} values)    values by profile key: int32, or text as zeb-gmouse-ctl takes it
+//   SetProfileValues(i n, a{sv} values)    at most the 22 profile keys: any integer type (a byte too is its
+//                                          number), or text as zeb-gmouse-ctl takes it
 //   ApplyProfile(i n)                      profile n current, written to the mouse and saved
 //   ExportProfile(i n, s file)             profile n into an exchange file (section Config7)
 //   ImportProfile(s file, i n)             an exchange file's profile replaces profile n
@@ -14,7 +16,8 @@
 //   ExportMacros(s file), ImportMacros(s file)
 //   ShowWindow(), Quit()
 //   signal ProfileChanged(i n)             profile n was written to the mouse, or its stored values changed
-// File names are absolute. Failures are D-Bus errors whose message names what and why.
+// File names are absolute, and shorter than PATH_MAX bytes. Failures are D-Bus errors whose message names what
+// and why in a few hundred characters at most (a long argument is quoted cut).
 
 namespace zeb {
 

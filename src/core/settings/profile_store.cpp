@@ -2,6 +2,7 @@
 
 #include "core/settings/config_ini.h"
 #include "core/settings/profile_check.h"
+#include "core/text/utf8.h"
 #include "platform/api/private_profile.h"
 
 namespace zeb {
@@ -30,9 +31,11 @@ std::uint8_t ProfileStore::language(const std::filesystem::path& configFile) con
 }
 
 std::optional<std::u16string> ProfileStore::readExport(const std::filesystem::path& file, ProfileValues& values) const {
+    // A name that is not UTF-8 still names the file: its odd bytes show as U+FFFD.
+    const std::u16string name = utf16FromUtf8(file.string()) + u": ";
     const CheckedProfile read = readCheckedProfile(ini_, file, kExchangeProfileSection);
     if (!read.check.ok())
-        return file.u16string() + u": " + profileProblemText(read.check, kScriptLanguage);
+        return name + profileProblemText(read.check, kScriptLanguage);
     values = read.values;
     return std::nullopt;
 }

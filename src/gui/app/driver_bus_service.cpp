@@ -5,12 +5,15 @@
 #include "core/settings/profile_check.h"
 #include "core/settings/profile_fields.h"
 #include "core/settings/profile_store.h"
+#include "gui/app/dbus_read_limits.h"
 #include "gui/app/zeb_gmouse_dlg.h"
 #include "gui/qt_text.h"
 
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QDBusMetaType>
 
+#include <climits>
 #include <cstdlib>
 #include <string_view>
 
@@ -23,18 +26,41 @@ namespace {
 constexpr std::int32_t kFirstProfile = 1;
 constexpr std::int32_t kLastProfile = 5;
 
+// Bounds of what a caller may send. A profile has 22 keys; the longest value zeb-gmouse-ctl takes is a
+// function name or a number of a few characters, so a longer text is no value. An error reply quotes at
+// most a short piece of an argument, however long the argument was.
+constexpr qsizetype kMaxProfileValues = 22;
+constexpr qsizetype kMaxValueText = 64;
+constexpr qsizetype kMaxQuoted = 80;
+constexpr qsizetype kMaxErrorText = 400;
+
+// `text`, cut after `limit` characters (never inside a surrogate pair) with an ellipsis showing the cut.
+QString shortened(const QString& text, qsizetype limit) {
+    if (text.size() <= limit)
+        return text;
+    qsizetype end = limit;
+    if (end > 0 && text.at(end - 1).isHighSurrogate())
+        --end;
+    return text.left(end) + QChar(0x2026);
+}
+
+std::string quoted(const QString& text) {
+    return shortened(text, kMaxQuoted).toStdString();
+}
+
 // A value of SetProfileValues as zeb-gmouse-ctl takes it from the command line: text, or a number.
 std::optional<std::string> valueText(const QVariant& value) {
     switch (value.metaType().id()) {
     case QMetaType::QString:
         return value.toString().toStdString();
+    case QMetaType::UChar: // a D-Bus byte is a number, not a character
+        return std::to_string(value.value<uchar>());
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
     case QMetaType::Short:
     case QMetaType::UShort:
-    case QMetaType::UChar:
         return value.toString().toStdString();
     case QMetaType::Bool:
         return value.toBool() ? "1" : "0";
@@ -49,6 +75,9 @@ DriverBusService::DriverBusService(CZEB_GMouseDlg& dialog, platform::PrivateProf
     : QObject(parent), dialog_(dialog), ini_(ini), bus_(QString()) {
     qDBusRegisterMetaType<QList<QVariantMap>>();
     connect(&dialog_, &CZEB_GMouseDlg::profileWritten, this, &DriverBusService::ProfileChanged);
+    // Every change of what the properties say passes through one of these on the window thread.
+    connect(&dialog_, &CZEB_GMouseDlg::profileWritten, this, &DriverBusService::announcePropertyChanges);
+    connect(&dialog_, &CZEB_GMouseDlg::shownStateChanged, this, &DriverBusService::announcePropertyChanges);
 }
 
 DriverBusService::~DriverBusService() {
@@ -62,6 +91,8 @@ std::optional<std::string> DriverBusService::publish(QDBusConnection bus) {
     if (!bus.isConnected())
         return sessionBusUnavailableMessage(std::getenv("DBUS_SESSION_BUS_ADDRESS"),
                                             bus.lastError().message().toStdString());
+    // One huge message must not stop the connection from reading (see dbus_read_limits.h).
+    keepReadingWhateverArrives(bus);
     if (!bus.registerObject(QString::fromLatin1(kDriverBusPath), this,
                             QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
                                 QDBusConnection::ExportAllProperties))
@@ -72,7 +103,33 @@ std::optional<std::string> DriverBusService::publish(QDBusConnection bus) {
     }
     bus_ = bus;
     published_ = true;
+    announced_ = propertyValues();
     return std::nullopt;
+}
+
+QVariantMap DriverBusService::propertyValues() const {
+    return {{QStringLiteral("Connected"), connected()},       {QStringLiteral("DevicePath"), devicePath()},
+            {QStringLiteral("AccessDenied"), accessDenied()}, {QStringLiteral("CurrentProfile"), currentProfile()},
+            {QStringLiteral("Language"), language()},         {QStringLiteral("Armed"), armed()},
+            {QStringLiteral("ConfigPath"), configPath()}};
+}
+
+void DriverBusService::announcePropertyChanges() {
+    if (!published_)
+        return;
+    const QVariantMap now = propertyValues();
+    QVariantMap changed;
+    for (auto it = now.begin(); it != now.end(); ++it)
+        if (announced_.value(it.key()) != it.value())
+            changed.insert(it.key(), it.value());
+    if (changed.isEmpty())
+        return;
+    announced_ = now;
+    QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(kDriverBusPath),
+                                                     QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                     QStringLiteral("PropertiesChanged"));
+    signal << QString::fromLatin1(kDriverBusInterface) << changed << QStringList();
+    bus_.send(signal);
 }
 
 // --- Properties ---
@@ -108,7 +165,7 @@ QString DriverBusService::configPath() const {
 // --- Checks ---
 
 bool DriverBusService::refuse(const char* errorName, const std::string& message) {
-    sendErrorReply(QString::fromLatin1(errorName), QString::fromStdString(message));
+    sendErrorReply(QString::fromLatin1(errorName), shortened(QString::fromStdString(message), kMaxErrorText));
     return false;
 }
 
@@ -129,9 +186,13 @@ bool DriverBusService::checkProfile(int n) {
 bool DriverBusService::checkFile(const QString& file, std::filesystem::path& path) {
     if (!checkRunning())
         return false;
+    // No path is longer than PATH_MAX bytes; the length in characters is a lower bound, known at no cost.
+    if (file.size() >= PATH_MAX || file.toUtf8().size() >= PATH_MAX)
+        return refuse(kDriverBusInvalidArgs,
+                      "the file name is longer than a path can be (" + std::to_string(file.size()) + " characters)");
     path = std::filesystem::path(file.toStdString());
     if (!path.is_absolute())
-        return refuse(kDriverBusInvalidArgs, "the file name must be absolute: " + file.toStdString());
+        return refuse(kDriverBusInvalidArgs, "the file name must be absolute: " + quoted(file));
     return true;
 }
 
@@ -162,11 +223,19 @@ QVariantMap DriverBusService::GetProfile(int n) {
 void DriverBusService::SetProfileValues(int n, const QVariantMap& values) {
     if (!checkProfile(n))
         return;
+    if (values.size() > kMaxProfileValues) {
+        refuse(kDriverBusInvalidArgs, "a profile has 22 values, not " + std::to_string(values.size()));
+        return;
+    }
     std::vector<std::pair<std::string, std::string>> changes;
     for (auto it = values.begin(); it != values.end(); ++it) {
         const auto text = valueText(it.value());
         if (!text) {
-            refuse(kDriverBusInvalidArgs, it.key().toStdString() + ": a number or a text is expected");
+            refuse(kDriverBusInvalidArgs, quoted(it.key()) + ": a number or a text is expected");
+            return;
+        }
+        if (it.key().size() > kMaxValueText || text->size() > std::size_t(kMaxValueText)) {
+            refuse(kDriverBusInvalidArgs, quoted(it.key()) + ": no profile key or value is that long");
             return;
         }
         changes.emplace_back(it.key().toStdString(), *text);

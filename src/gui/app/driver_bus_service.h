@@ -6,6 +6,11 @@
 // together, and the window shows the change at once. Refusals and failures are D-Bus errors whose text
 // names what and why; nothing is changed then.
 //
+// The properties announce their changes with org.freedesktop.DBus.Properties.PropertiesChanged (the new
+// values, nothing invalidated), whoever made them: the window, the mouse, the executor or a script.
+// Arguments are bounded: a file name no longer than a path can be, at most the 22 values of a profile,
+// short texts; error replies quote at most a short piece of an argument.
+//
 // Profiles are read from and stored in config.ini; when the profile a call changes is the one the window
 // shows, the window's profile takes the change and is saved with it, so memory and file agree.
 
@@ -82,11 +87,16 @@ private:
     bool checkFile(const QString& file, std::filesystem::path& path);
     // Stores `values` as profile n, and in the window when it shows profile n.
     bool store(int n, const ProfileValues& values);
+    // The exported properties by name, as a reader gets them now.
+    QVariantMap propertyValues() const;
+    // Sends PropertiesChanged with the properties whose values differ from those last announced.
+    void announcePropertyChanges();
 
     CZEB_GMouseDlg& dialog_;
     platform::PrivateProfile& ini_;
     QDBusConnection bus_;
     bool published_ = false;
+    QVariantMap announced_; // the property values callers were last told
 };
 
 } // namespace zeb::gui

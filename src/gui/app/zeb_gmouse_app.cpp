@@ -90,17 +90,20 @@ when the command line was not understood.
 )";
 }
 
-std::filesystem::path currentExecutable() {
+std::filesystem::path currentExecutable(const char* argv0) {
     std::error_code ec;
     auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec)
-        exe = std::filesystem::path(QCoreApplication::applicationFilePath().toStdString());
+        exe = std::filesystem::absolute(argv0 ? argv0 : "", ec);
     return exe;
 }
 
-CZEB_GMouseApp::CZEB_GMouseApp(const std::filesystem::path& executable) {
+AppPaths currentAppPaths(const std::filesystem::path& executable) {
     const std::filesystem::path folder = executable.parent_path();
-    const AppPaths paths = resolveAppPaths(folder, installedDataDirFor(folder), currentUserEnvironment());
+    return resolveAppPaths(folder, installedDataDirFor(folder), currentUserEnvironment());
+}
+
+CZEB_GMouseApp::CZEB_GMouseApp(const AppPaths& paths) {
     if (paths.perUser) {
         // First start of an installed copy: the user's own config.ini and macro files, from the installed
         // ones. What cannot be copied reads as empty later, as a missing file always does.

@@ -4,6 +4,7 @@
 // later start brings the running window back and ends), picks the system services — the real mouse, or
 // the virtual one of the demo mode — and runs the main window until the driver ends.
 
+#include "core/app/app_paths.h"
 #include "core/settings/app_state.h"
 
 #include <QStringList>
@@ -32,8 +33,8 @@ std::string_view commandLineHelp();
 
 class CZEB_GMouseApp {
 public:
-    // `executable` is the program file; exeDir is its folder.
-    explicit CZEB_GMouseApp(const std::filesystem::path& executable);
+    // `paths` from resolveAppPaths, without a problem. An installed copy's user folder is made and seeded here.
+    explicit CZEB_GMouseApp(const AppPaths& paths);
 
     // Runs the driver to its end; returns the process exit code. Needs a QApplication.
     int InitInstance(const CommandLine& options);
@@ -45,7 +46,10 @@ private:
     std::filesystem::path udevRule_; // the shipped rule that gives the user access to the mouse
 };
 
-// The program file of this process.
-std::filesystem::path currentExecutable();
+// The program file of this process; `argv0` serves where /proc is not mounted. Needs no QApplication.
+std::filesystem::path currentExecutable(const char* argv0);
+
+// Where this copy keeps its files, from its folder and this process's environment.
+AppPaths currentAppPaths(const std::filesystem::path& executable);
 
 } // namespace zeb::gui

@@ -282,10 +282,12 @@ void CZEB_GMouseDlg::onDeviceEvent(const platform::DeviceEvent& event) {
     if (event.change == platform::DeviceChange::Arrival) {
         if (!state_.connected)
             state_.connected = DiscoverMouse(services_.bus, link_);
+        Q_EMIT shownStateChanged();
         return;
     }
     // The mouse is gone: nothing can be sent to it, and the pointer speed is left as it is.
     state_.connected = false;
+    Q_EMIT shownStateChanged();
     tray_.RemoveTrayIcon();
     endProgram();
 }
@@ -369,6 +371,7 @@ void CZEB_GMouseDlg::invalidate(RepaintArea area) {
     const QRegion region = area == RepaintArea::RepaintRegion ? shape_.RepaintRegion : QRegion(rect());
     pendingRepaint_ += region;
     update(region);
+    Q_EMIT shownStateChanged();
 }
 
 void CZEB_GMouseDlg::updateNow() {
@@ -383,7 +386,11 @@ void CZEB_GMouseDlg::updateNow() {
 void CZEB_GMouseDlg::invalidateMainWindow() {
     // Any thread: the repaint is queued to the window thread.
     QMetaObject::invokeMethod(
-        this, [this] { update(state_.currentPage == SkinPage::Advanced ? shape_.RepaintRegion : QRegion(rect())); },
+        this,
+        [this] {
+            update(state_.currentPage == SkinPage::Advanced ? shape_.RepaintRegion : QRegion(rect()));
+            Q_EMIT shownStateChanged();
+        },
         Qt::QueuedConnection);
 }
 

@@ -176,6 +176,9 @@ Q_SIGNALS:
     // A full settings write has sent profile `profile` to the mouse (from the window, the executor's
     // next-profile function, a resume or a script).
     void profileWritten(int profile);
+    // What the window shows may have changed (a repaint was asked for, the mouse came or went): the
+    // current profile, the connection, the armed state, the language. Window thread.
+    void shownStateChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
