@@ -445,7 +445,8 @@ TEST_F(CtlTest, FileNamesThatAreNotUtf8AreUsedAsTheyAre) {
     EXPECT_EQ(files(), before);
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir.path()))
-        names.push_back(entry.path().filename().string());
+        if (entry.path().filename() != ".zeb-driver.lock") // the mark a writing tool shares with the driver
+            names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"Macro_CN.dat", "Macro_EN.dat", "bad\xff.ini", "config.ini",
                                                "m\xb5\xc4.dat", "other\xff.ini"}));
