@@ -58,7 +58,8 @@ struct AppState {
     // The driver has ended: the close routine has run, or the mouse was unplugged. From then on the full
     // settings write sends nothing and leaves the desktop's pointer settings alone, and no save writes a
     // file, whatever flow goes on after a message box or a file dialog that was open at that moment. Set
-    // once, on the window thread, after the reader and executor have stopped; never cleared.
+    // once, on the window thread, after the reader and executor have stopped; cleared only by the start-up
+    // of a main window.
     std::atomic<bool> closed{false};
 };
 

@@ -105,6 +105,7 @@ void CZEB_GMouseDlg::stopDeviceThreads() {
 }
 
 bool CZEB_GMouseDlg::initialise() {
+    state_.closed = false; // a driver that starts has not ended, whatever an earlier window of this state did
     state_.executorBusy = false;
     state_.stopRequest = false;
     reader_.start();
