@@ -4,7 +4,8 @@
 # (checked through --virtual-mouse-log) and saves it; a second start ends at once and leaves one window;
 # an unknown option is refused; SIGTERM ends it through the close routine (the mouse hears 07 20) with
 # status 0; without any mouse, or with layout files missing from the skin, it tells the user once and ends
-# with a failure status once the message is closed (leaving no process behind).
+# with a failure status once the message is closed (leaving no process behind); SIGTERM while the factory
+# reset's message is open ends it there: the mouse hears nothing after 07 20 and the files stay.
 #
 # usage: program_test.sh BUILD_BIN_FOLDER
 set -euo pipefail
@@ -103,4 +104,36 @@ pids+=($!)
 ends_after_one_message $! "without its layout files"
 [ ! -s "$broken/reports.log" ] || fail "reports after the close routine: $(head -n 3 "$broken/reports.log")"
 [ "$(md5sum < "$broken/config.ini")" = "$config_before" ] || fail "config.ini rewritten after the close routine"
+
+echo "--- SIGTERM while the factory reset tells of damaged default macros: nothing after the host exit"
+reset="$work/reset"
+mkdir "$reset"
+cp "$bin/ZEB_GMouse" "$bin/config.ini" "$bin"/Macro_*.dat "$reset/"
+cp -rs "$(cd "$bin/skins" && pwd)" "$reset/skins"
+rm "$reset/skins/INI_EN/defMacro.dat"
+printf '[Macros]\r\nmacroNum=1\r\n0=12\r\n' > "$reset/skins/INI_EN/defMacro.dat"
+"$reset/ZEB_GMouse" --virtual-mouse-log "$reset/reports.log" &
+pids+=($!)
+resetting=$!
+wait_for_window '^KT7 GAMING MOUSE$' >/dev/null || fail "the main window did not show for the reset"
+for _ in $(seq 50); do grep -q '^07 12 ' "$reset/reports.log" 2>/dev/null && break; sleep 0.1; done
+main_window=$(xdotool search --onlyvisible --name '^KT7 GAMING MOUSE$' | head -n 1)
+eval "$(xdotool getwindowgeometry --shell "$main_window")"
+origin_x=$X origin_y=$Y
+read -r rx ry < <(cell_centre 16) # factory reset
+click_at "$rx" "$ry"
+wait_for_window '^ZEB_GMouse$' >/dev/null || fail "no message about the damaged default macros"
+# The reset has saved the profiles and waits in its message: what it has done so far stays.
+sent_before=$(wc -l < "$reset/reports.log")
+files_before=$(cat "$reset/config.ini" "$reset/Macro_EN.dat" | md5sum)
+kill -TERM "$resetting"
+for _ in $(seq 100); do kill -0 "$resetting" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$resetting" 2>/dev/null && fail "the driver did not end after SIGTERM during the message"
+status=0
+wait "$resetting" || status=$?
+[ "$status" -eq 0 ] || fail "the driver ended with status $status after SIGTERM during the message"
+after=$(tail -n +"$(( sent_before + 1 ))" "$reset/reports.log")
+[ "$after" = "07 20 00 00 00 00 00 00" ] || fail "reports after the message was open: $(echo "$after" | head -n 3)"
+[ "$(cat "$reset/config.ini" "$reset/Macro_EN.dat" | md5sum)" = "$files_before" ] ||
+    fail "config.ini or the macro file rewritten after the close routine"
 echo "PASS"

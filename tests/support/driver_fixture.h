@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,10 +46,12 @@ protected:
 
     // Builds the window on `bus` and runs its start-up; the result of initialise().
     bool start(platform::HidBus& bus) {
-        gui::DriverServices services{bus,       ini, pointer, input, shell, priority, messages,
+        gui::DriverServices services{bus,       ini, pointer, input, shell, priority, *messageSink,
                                      *keyInput, {},  {},      {},    {},    {}};
         services.chooseFile = [this](const FileDialogRequest& request) {
             fileRequests.push_back(request);
+            if (whileChoosingFile)
+                whileChoosingFile();
             return chosenFile;
         };
         services.openUrl = [this](std::u16string_view address) { openedAddresses.emplace_back(address); };
@@ -82,10 +85,12 @@ protected:
     platform::RecordingHostShell shell;
     NoThreadPriority priority;
     RecordingMessageSink messages;
+    MessageSink* messageSink = &messages; // the window's message boxes; set before start()
     RecordingKeyCaptureSink keyCapture;
     KeyCaptureSink* keyInput = &keyCapture; // the recorder's key capture; set before start()
     std::vector<FileDialogRequest> fileRequests;
     std::optional<std::filesystem::path> chosenFile;
+    std::function<void()> whileChoosingFile; // runs while the file dialog is "open", before it answers
     std::vector<std::u16string> openedAddresses;
     std::unique_ptr<gui::CZEB_GMouseDlg> dialog;
 };

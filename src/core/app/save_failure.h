@@ -20,6 +20,12 @@ struct SaveResult {
     bool ok() const { return !error; }
 };
 
+// The reason a save, or a full settings write, gives once the driver has ended (AppState::closed): it was not
+// tried, and the file is unchanged.
+inline std::error_code driverEndedError() {
+    return std::make_error_code(std::errc::operation_canceled);
+}
+
 // What a full settings write achieved, for the window thread to tell the user.
 struct WriteOutcome {
     bool reachedMouse = true; // the mouse accepted every report

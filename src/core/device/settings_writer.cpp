@@ -9,6 +9,15 @@ WriteOutcome SettingsWriter::WriteAllSettings() {
     AppState& s = state_;
     ProfileSettings& p = s.settings;
     WriteOutcome outcome;
+    // The close routine has told the mouse the host has gone and set the pointer speed for the desktop's
+    // next user: a flow that resumes after it changes neither, nor the files. Checking once here is enough:
+    // the flag is set on the window thread after the executor (the only other writer) has stopped, and
+    // nothing below waits in an event loop where the close routine could run.
+    if (s.closed) {
+        outcome.reachedMouse = false;
+        outcome.failedSave = {s.configPath, driverEndedError()};
+        return outcome;
+    }
     auto save = [&outcome](SaveResult result) {
         if (outcome.failedSave.ok())
             outcome.failedSave = std::move(result);

@@ -5,6 +5,9 @@
 // current profile and as Config6, the copy of what the mouse was last given). Config6 is written only
 // when every report reached the mouse, so it never claims settings the mouse does not hold.
 //
+// Once the driver has ended (AppState::closed) a write does nothing at all: no report, no pointer setting,
+// no save, no notice; its outcome says so.
+//
 // Runs on the window thread, or on the executor thread for the next-profile function; two writes may
 // overlap, and every shared value is atomic. Nothing here waits on the other threads.
 

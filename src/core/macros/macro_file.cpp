@@ -94,6 +94,11 @@ void MacroFiles::useMacros(const CheckedMacroFile& file) {
 }
 
 bool MacroFiles::writeMacroFile(const std::filesystem::path& path, std::error_code* why) {
+    if (ended_ && *ended_) {
+        if (why)
+            *why = driverEndedError();
+        return false;
+    }
     const int count = std::clamp<int>(macros_.macroCount, 0, kMacroSlots);
     std::array<std::u16string, 1 + kMacroSlots> texts;
     std::vector<platform::PrivateProfile::Entry> entries;

@@ -11,6 +11,7 @@
 #include "core/settings/app_state.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -91,8 +92,10 @@ std::u16string defaultMacrosRefusedText(const MacroFileCheck& check, Language la
 
 class MacroFiles {
 public:
-    MacroFiles(platform::PrivateProfile& ini, MessageSink& messages, MacroSet& macros)
-        : ini_(ini), messages_(messages), macros_(macros) {}
+    // `ended`, when given, is the driver's AppState::closed: once it is set no macro file is written.
+    MacroFiles(platform::PrivateProfile& ini, MessageSink& messages, MacroSet& macros,
+               const std::atomic<bool>* ended = nullptr)
+        : ini_(ini), messages_(messages), macros_(macros), ended_(ended) {}
 
     // Replaces the macros by those of the file and sets macroCount and currentMacro (the last macro).
     // A file that cannot be opened is reported and reads as no macros. A declared count outside 0..12 is
@@ -105,7 +108,7 @@ public:
 
     // Stores macroNum and slots 0..macroCount-1 in one replacement of the file; other keys and sections
     // stay. Returns false when the file could not be written (it is then unchanged), with the reason in
-    // `why` when given.
+    // `why` when given: driverEndedError() once the driver has ended.
     bool writeMacroFile(const std::filesystem::path& path, std::error_code* why = nullptr);
     // writeMacroFile for a save the user asked for: a failure is shown in `language`, naming the file and
     // the reason.
@@ -119,6 +122,7 @@ private:
     platform::PrivateProfile& ini_;
     MessageSink& messages_;
     MacroSet& macros_;
+    const std::atomic<bool>* ended_;
     std::filesystem::path userMacroPath_;
 };
 

@@ -22,7 +22,7 @@ class PrivateProfile;
 struct MacroSubsystem {
     MacroSubsystem(AppState& state, platform::PrivateProfile& ini, MessageSink& messages, WindowSink& window,
                    KeyCaptureSink& capture, MillisecondClock& clock)
-        : files(ini, messages, macros), eventList(state, macros, view, recorderState, messages, window),
+        : files(ini, messages, macros, &state.closed), eventList(state, macros, view, recorderState, messages, window),
           recorder(macros, view, eventList, recorderState, clock, capture),
           panel(state, macros, view, files, eventList, recorder, window, messages) {}
     MacroSubsystem(const MacroSubsystem&) = delete;

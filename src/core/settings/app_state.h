@@ -54,6 +54,13 @@ struct AppState {
     std::atomic<bool> stopRequest{false};
 
     std::atomic<SkinPage> currentPage{SkinPage::Main};
+
+    // The driver has ended: the close routine has run, or the mouse was unplugged. From then on the full
+    // settings write sends nothing and leaves the desktop's pointer settings alone, and no save writes a
+    // file, whatever flow goes on after a message box or a file dialog that was open at that moment. Set
+    // once, on the window thread, after the reader and executor have stopped; cleared only by the start-up
+    // of a main window.
+    std::atomic<bool> closed{false};
 };
 
 // The factory profile (what the factory reset gives profile 1), with its value cells and applied DPI

@@ -63,6 +63,8 @@ ProfileCheck ConfigIni::LoadCheckedProfile(const std::filesystem::path& path, st
 }
 
 SaveResult ConfigIni::SaveProfile(const std::filesystem::path& path, std::int32_t n) {
+    if (state_.closed)
+        return {path, driverEndedError()};
     const ProfileValues v = state_.settings.values();
     std::array<std::int32_t, kProfileKeys.size()> numbers{};
     for (int i = 1; i <= kButtonCount; ++i)
@@ -93,6 +95,8 @@ SaveResult ConfigIni::SaveProfile(const std::filesystem::path& path, std::int32_
 }
 
 SaveResult ConfigIni::SaveDpiLevel(const std::filesystem::path& path, std::int32_t n) {
+    if (state_.closed)
+        return {path, driverEndedError()};
     std::error_code error;
     ini_.writeString(section(u"Config", n), kDpiLevel, formatDecimal(state_.settings.dpiLevel), path, &error);
     return {path, error};
@@ -111,12 +115,16 @@ std::u16string ConfigIni::ReadWebAddress(const std::filesystem::path& path) cons
 }
 
 SaveResult ConfigIni::WriteLanguage(const std::filesystem::path& path, int flag) {
+    if (state_.closed)
+        return {path, driverEndedError()};
     std::error_code error;
     ini_.writeString(kInit, kVerSel, formatDecimal(flag), path, &error);
     return {path, error};
 }
 
 SaveResult ConfigIni::WriteCurrentProfile(const std::filesystem::path& path, std::int32_t n) {
+    if (state_.closed)
+        return {path, driverEndedError()};
     std::error_code error;
     ini_.writeString(kInit, kCurConfig, formatDecimal(n), path, &error);
     return {path, error};

@@ -7,7 +7,8 @@
 //
 // Every value is a decimal "%d" number read back with wtoi, each key with its own read length; bytes keep
 // the low 8 bits of what is read. A missing file, section or key reads as 0; a write that did not reach its
-// file says so in its SaveResult (the file is then unchanged), for the caller to tell the user.
+// file says so in its SaveResult (the file is then unchanged), for the caller to tell the user. Once the
+// driver has ended (AppState::closed) no write is tried: each says so with driverEndedError().
 // Called from the window thread and from the executor thread (next profile, DPI change by a button).
 
 #include "core/app/save_failure.h"

@@ -42,7 +42,8 @@ private:
 
 // Ends every dialog still open as if it were cancelled, so that a message box or a file dialog open when
 // the driver is told to end does not keep the process alive: its exec() returns and the caller, seeing a
-// driver that is closing, goes no further.
+// driver that is closing, goes no further. The driver's end (the close routine, an unplugged mouse) calls it,
+// whoever asked for the end: a signal, the D-Bus Quit, the menus.
 void rejectOpenDialogs();
 
 } // namespace zeb::gui

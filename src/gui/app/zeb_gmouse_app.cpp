@@ -176,11 +176,9 @@ int CZEB_GMouseApp::InitInstance(const CommandLine& options) {
         QMetaObject::invokeMethod(&dialog, &CZEB_GMouseDlg::keyCaptureFailed, Qt::QueuedConnection);
     });
     QObject::connect(&instance, &SingleInstance::restoreRequested, &dialog, &CZEB_GMouseDlg::restoreFromOtherStart);
-    // Logout, kill and Ctrl+C end the driver as its Exit does; the process then ends with status 0.
-    TerminationSignals termination([&dialog](int) {
-        dialog.closeDriver();
-        rejectOpenDialogs();
-    });
+    // Logout, kill and Ctrl+C end the driver as its Exit does (open dialogs end with it); the process then
+    // ends with status 0.
+    TerminationSignals termination([&dialog](int) { dialog.closeDriver(); });
 
     std::unique_ptr<VirtualMouseWindow> companion;
     if (virtualMouse) {

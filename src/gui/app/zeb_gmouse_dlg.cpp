@@ -6,6 +6,7 @@
 #include "core/ui/paint_steps.h"
 #include "gui/app/file_dialog.h"
 #include "gui/app/main_window_texts.h"
+#include "gui/app/termination_signals.h"
 #include "gui/qt_geometry.h"
 #include "gui/qt_text.h"
 #include "gui/ui/warning_dialog.h"
@@ -55,12 +56,12 @@ bool samePathIgnoringCase(const std::string& a, const std::string& b) {
 
 CZEB_GMouseDlg::CZEB_GMouseDlg(AppState& state, DriverServices services, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), state_(state), services_(std::move(services)),
-      config_(services_.ini, state_),
-      macros_(state_, services_.ini, services_.messages, *this, services_.keyCapture, macroClock_),
-      names_(layout_.functionNames, macros_.macros), loader_(services_.ini, state_, layout_, services_.messages, *this),
+      config_(services_.ini, state_), messages_(services_.messages, state_.closed),
+      macros_(state_, services_.ini, messages_, *this, services_.keyCapture, macroClock_),
+      names_(layout_.functionNames, macros_.macros), loader_(services_.ini, state_, layout_, messages_, *this),
       images_(state_.skinsDir), english_(englishTextFont()), chinese_(chineseTextFont()),
       renderer_(images_, english_, chinese_),
-      controller_(state_, window_, layout_, config_, macros_.panel, *this, *this, services_.messages),
+      controller_(state_, window_, layout_, config_, macros_.panel, *this, *this, messages_),
       writer_(state_, config_, link_, services_.pointer, *this, *this), tray_(*this, trayMenu_, driverIcon()),
       animations_(state_, animation_, *this, animationClock_),
       executor_(state_, macros_.macros, link_, config_, writer_, *this, services_.input, services_.shell,
@@ -104,6 +105,7 @@ void CZEB_GMouseDlg::stopDeviceThreads() {
 }
 
 bool CZEB_GMouseDlg::initialise() {
+    state_.closed = false; // a driver that starts has not ended, whatever an earlier window of this state did
     state_.executorBusy = false;
     state_.stopRequest = false;
     reader_.start();
@@ -126,24 +128,24 @@ bool CZEB_GMouseDlg::initialise() {
         state_.skinsDir = state_.exeDir / "skins";
     // A missing layout file runs the close routine; once it has run, nothing else of the start-up does.
     loadLayouts();
-    if (closing_)
+    if (state_.closed)
         return false;
     createMacroControlObjects();
     loader_.LoadWarningLayout();
-    if (closing_)
+    if (state_.closed)
         return false;
     shape_ = ShapeMainWindow(*this, images_, layout_);
 
     macros_.panel.loadUserMacros();
     attachMenus();
-    if (closing_)
+    if (state_.closed)
         return false; // ended (a signal) while the missing-macro-file message was open
 
     state_.connected = DiscoverMouse(services_.bus, link_);
     if (!state_.connected || link_.accessDenied()) {
         // Plugged in but not ours to open: asking to plug it in would mislead.
-        services_.messages.showMessage(state_.connected ? accessDeniedMessage(state_.language, services_.udevRule)
-                                                        : plugInMessage(state_.language));
+        messages_.showMessage(state_.connected ? accessDeniedMessage(state_.language, services_.udevRule)
+                                               : plugInMessage(state_.language));
         closeDriver();
         return false; // nothing is sent, saved or set after the close routine
     }
@@ -164,9 +166,9 @@ bool CZEB_GMouseDlg::initialise() {
 
 void CZEB_GMouseDlg::loadLayouts() {
     loader_.LoadMainLayout();
-    if (!closing_)
+    if (!state_.closed)
         loader_.LoadColorLayout();
-    if (!closing_)
+    if (!state_.closed)
         loader_.LoadAdvancedLayout();
 }
 
@@ -183,7 +185,7 @@ void CZEB_GMouseDlg::SwitchLanguage(Language language) {
     // Without its layout files the other language could only end the driver; VER_SEL would then end
     // every later start too. Refused before anything changes.
     if (!loader_.layoutFilesPresent(language)) {
-        services_.messages.showMessage(kLayoutFileMissingMessage);
+        messages_.showMessage(kLayoutFileMissingMessage);
         return;
     }
     state_.language = language;
@@ -211,17 +213,20 @@ void CZEB_GMouseDlg::keyCaptureFailed() {
         syncMacroControls();
         invalidate(RepaintArea::WholeWindow);
     }
-    services_.messages.showMessage(keyboardBusyMessage(state_.language));
+    messages_.showMessage(keyboardBusyMessage(state_.language));
 }
 
 // --- Ending ---
 
 void CZEB_GMouseDlg::closeDriver() {
-    if (closing_)
+    if (state_.closed)
         return; // already ending: the mouse has been told once
     // From here on nothing of the driver acts: a playing macro ends with its keys released and the
-    // mouse's presses are no longer taken, before the host and the mouse are told.
+    // mouse's presses are no longer taken, before the host and the mouse are told. Then the driver is
+    // closed for whatever resumes after a message box or a dialog open now: the full settings write, the
+    // saves and the pointer settings do nothing more, and no message box opens.
     stopDeviceThreads();
+    state_.closed = true;
     for (int i = 0; i < kAltReleases; ++i)
         services_.input.key({platform::vk::Menu, 0, false}, false);
     tray_.RemoveTrayIcon();
@@ -232,14 +237,15 @@ void CZEB_GMouseDlg::closeDriver() {
 }
 
 void CZEB_GMouseDlg::endProgram() {
-    if (closing_)
-        return;
-    closing_ = true;
     stopDeviceThreads();
+    state_.closed = true;
     closeFunctionPopup();
     destroyMacroControls();
     hide();
     Q_EMIT ended();
+    // A message box, a file dialog or the left-button warning open now returns as if cancelled; the flow
+    // that opened it finds the driver closed and goes no further.
+    rejectOpenDialogs();
     // Queued: at start-up the event loop does not run yet, and a quit now would be lost.
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
@@ -262,7 +268,7 @@ void CZEB_GMouseDlg::changeEvent(QEvent* event) {
 
 void CZEB_GMouseDlg::noteShown() {
     const bool shown = isVisible() && !isMinimized();
-    if (state_.windowShown.exchange(shown) == shown || !shown || closing_)
+    if (state_.windowShown.exchange(shown) == shown || !shown || state_.closed)
         return;
     if (!state_.armed && state_.currentPage == SkinPage::Main)
         animations_.startPromptBlink();
@@ -272,12 +278,12 @@ void CZEB_GMouseDlg::noteShown() {
 
 void CZEB_GMouseDlg::closeEvent(QCloseEvent* event) {
     event->ignore(); // the close routine hides the window and ends the program itself
-    if (!closing_)
+    if (!state_.closed)
         closeDriver();
 }
 
 void CZEB_GMouseDlg::onDeviceEvent(const platform::DeviceEvent& event) {
-    if (closing_ || !samePathIgnoringCase(event.path, link_.devicePath()))
+    if (state_.closed || !samePathIgnoringCase(event.path, link_.devicePath()))
         return;
     if (event.change == platform::DeviceChange::Arrival) {
         if (!state_.connected)
@@ -293,12 +299,12 @@ void CZEB_GMouseDlg::onDeviceEvent(const platform::DeviceEvent& event) {
 }
 
 void CZEB_GMouseDlg::onPowerEvent() {
-    if (!closing_)
+    if (!state_.closed)
         writer_.WriteAllSettings();
 }
 
 void CZEB_GMouseDlg::restoreFromOtherStart() {
-    if (closing_)
+    if (state_.closed)
         return;
     // Hidden to the tray or minimised: bring it back as the icon's Show Window does, so no stale icon stays.
     tray_.ShowFromTray();
@@ -510,7 +516,7 @@ WriteOutcome CZEB_GMouseDlg::writeAllSettings() {
 }
 
 void CZEB_GMouseDlg::showMessage(std::u16string_view text) {
-    services_.messages.showMessage(text);
+    messages_.showMessage(text);
 }
 
 void CZEB_GMouseDlg::openWebPage(std::u16string_view address) {
@@ -522,14 +528,19 @@ void CZEB_GMouseDlg::openWebPage(std::u16string_view address) {
 }
 
 std::optional<std::filesystem::path> CZEB_GMouseDlg::askFile(const FileDialogRequest& request) {
-    if (services_.chooseFile)
-        return services_.chooseFile(request);
-    return runFileDialog(this, request);
+    std::optional<std::filesystem::path> file =
+        services_.chooseFile ? services_.chooseFile(request) : runFileDialog(this, request);
+    // The driver ended while the dialog was open: whatever it answers, nothing is imported or exported.
+    if (state_.closed)
+        return std::nullopt;
+    return file;
 }
 
 int CZEB_GMouseDlg::askLeftButtonWarning(Point origin) {
     WarningDlg warning(images_, layout_, state_.language, QPoint(origin.x, origin.y), english_, chinese_);
-    return warning.exec();
+    const int answer = warning.exec();
+    // Ended while it was open (its result is then "cancelled", which would let the pop-up open): give up.
+    return state_.closed ? kWarningGiveUp : answer;
 }
 
 void CZEB_GMouseDlg::openFunctionPopup(Point origin) {

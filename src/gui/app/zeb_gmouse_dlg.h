@@ -16,6 +16,7 @@
 #include "core/actions/executor_thread.h"
 #include "core/app/animation_state.h"
 #include "core/app/animation_threads.h"
+#include "core/app/messages_until_ended.h"
 #include "core/app/sinks.h"
 #include "core/device/device_link.h"
 #include "core/device/reader_thread.h"
@@ -108,7 +109,9 @@ public:
     bool initialise();
 
     // The close routine: releases Alt, removes the icon, tells the mouse the host has gone, puts the
-    // pointer speed back to 10, and ends the program.
+    // pointer speed back to 10, and ends the program. From its start the driver is closed (AppState::closed):
+    // dialogs open at that moment end as if cancelled, and a flow that resumes after one sends, saves, sets
+    // and shows nothing more.
     void closeDriver() override;
     // A later start of the program asked for this window.
     void restoreFromOtherStart();
@@ -137,7 +140,8 @@ public:
     CMenuDlg* functionPopup() const { return popup_; }
     MacroControls& macroControls() { return *macroControls_; }
     ConfigIni& config() { return config_; }
-    bool closing() const { return closing_; }
+    // The driver has ended (AppState::closed): the close routine has run, or the mouse was unplugged.
+    bool closing() const { return state_.closed; }
     // The picture the next paint shows (what paintEvent draws), and its drawing steps.
     QImage renderPicture();
     PaintPlan paintPlan();
@@ -200,7 +204,8 @@ private:
     void attachMenus();
     void applyTitle(); // and the system menu's Exit entry
     void openSystemMenu(QPoint screenPos);
-    // Ends the program: hides the window and quits the event loop once it runs.
+    // Ends the program: the driver closed, its threads stopped, the window hidden, open dialogs ended as if
+    // cancelled, and the event loop quits once it runs. Once per run.
     void endProgram();
     // Ends the reader and executor threads (a playing macro releases its keys). Window thread.
     void stopDeviceThreads();
@@ -211,6 +216,7 @@ private:
 
     AppState& state_;
     DriverServices services_;
+    MessagesUntilEnded messages_; // services_.messages until the driver has ended; the window's parts use it
 
     MainWindowState window_;
     AnimationState animation_;
@@ -236,7 +242,6 @@ private:
     QPointer<CMenuDlg> popup_;                     // the open function pop-up; a child window of this one
     std::unique_ptr<MacroControls> macroControls_; // made at start-up; its windows exist on the advanced page
 
-    bool closing_ = false;
     bool manualDrag_ = false; // the window system could not move the window: it follows the mouse here
     QPoint dragOffset_;
     QRegion pendingRepaint_;
