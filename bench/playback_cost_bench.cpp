@@ -188,9 +188,8 @@ int main() {
     }
     double shortest = 1e9;
     for (std::size_t i = 1; i < stalled.sends.size(); ++i)
-        shortest = std::min(shortest, std::chrono::duration<double, std::milli>(stalled.sends[i] -
-                                                                                   stalled.sends[i - 1])
-                                              .count());
+        shortest = std::min(shortest,
+                            std::chrono::duration<double, std::milli>(stalled.sends[i] - stalled.sends[i - 1]).count());
     const double afterStall =
         std::chrono::duration<double, std::milli>(stalled.sends[kStallAt + 1] - stalled.sends[kStallAt]).count();
     std::printf("stall of 20 ms at event %d: gap to the next send %.3f ms, shortest gap between sends %.3f ms "

@@ -163,11 +163,11 @@ TEST(ToolkitVariable, ProgramsStartedLaterSeeTheSessionsOwnValue) {
         std::string whileSet;
     };
     const Case cases[] = {
-        {std::nullopt, true, "xcb"},   // unset: set, then removed again
-        {"wayland", true, "xcb"},      // the user's value is replaced for the start and put back
-        {"", true, "xcb"},             // an empty value is a value, and comes back as such
-        {std::nullopt, false, "xcb"},  // a default where the user said nothing
-        {"0", false, "0"},             // the user's choice stands
+        {std::nullopt, true, "xcb"},  // unset: set, then removed again
+        {"wayland", true, "xcb"},     // the user's value is replaced for the start and put back
+        {"", true, "xcb"},            // an empty value is a value, and comes back as such
+        {std::nullopt, false, "xcb"}, // a default where the user said nothing
+        {"0", false, "0"},            // the user's choice stands
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.user.value_or("(unset)") + (c.overrideUser ? " overridden" : " kept"));

@@ -371,7 +371,7 @@ private:
 TEST_F(ExecutorTest, AfterAStallEveryEventKeepsItsPauseAfterThePreviousSend) {
     // Press and release 2 ms apart: after a stall they must not go out in the same instant. Timer jitter
     // below the stall threshold is not a stall; beyond it the schedule restarts from the stalled send.
-    const std::vector<MacroEvent> program{{'A', Down, 2}, {'A', Up, 2}, {'B', Down, 3},
+    const std::vector<MacroEvent> program{{'A', Down, 2}, {'A', Up, 2},   {'B', Down, 3},
                                           {'B', Up, 2},   {'C', Down, 2}, {'C', Up, 0}};
     for (const std::size_t stallAt : {std::size_t{0}, std::size_t{2}, std::size_t{4}}) {
         SCOPED_TRACE("stall at event " + std::to_string(stallAt));

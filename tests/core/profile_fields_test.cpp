@@ -91,10 +91,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Refused{"DPI_SET1", "7", "DPI_SET1=7 is out of range (0 to 4)"},
                       Refused{"DPI_SET1", "260", "out of range"}, Refused{"DPI_SET1", "1601", "out of range"},
                       Refused{"FIRE_TIME", "301", "out of range"}, Refused{"FIRE_TIME", "-1", "out of range"},
-                      Refused{"FIRE_TIME", "12abc", "FIRE_TIME=12abc is not a number"}, Refused{"DPI_SPEED", "10", "out of range"},
-                      Refused{"WHEEL_SPEED", "256", "out of range"}, Refused{"DPI_LEVEL", "4", "out of range"},
-                      Refused{"LED_STATUS", "4", "out of range"}, Refused{"WHEEL_STATUS", "2", "out of range"},
-                      Refused{"DPI_SET_EN1", "", "not a number"}, Refused{"DPI_LEVEL", "99999999999", "not a number"}));
+                      Refused{"FIRE_TIME", "12abc", "FIRE_TIME=12abc is not a number"},
+                      Refused{"DPI_SPEED", "10", "out of range"}, Refused{"WHEEL_SPEED", "256", "out of range"},
+                      Refused{"DPI_LEVEL", "4", "out of range"}, Refused{"LED_STATUS", "4", "out of range"},
+                      Refused{"WHEEL_STATUS", "2", "out of range"}, Refused{"DPI_SET_EN1", "", "not a number"},
+                      Refused{"DPI_LEVEL", "99999999999", "not a number"}));
 
 struct WholeProfileCase {
     const char* name;

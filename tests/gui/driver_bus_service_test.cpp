@@ -556,7 +556,8 @@ TEST_F(DriverBusTest, AStoredProfileTheWindowWouldRefuseIsNotSent) {
     const std::size_t sent = reports().size();
     const CtlOutput r = ctl({"profile", "apply", "3"});
     EXPECT_EQ(r.status, ctl::kExitFailed);
-    EXPECT_NE(r.err.find("the stored profile is not sent to the mouse: no button has the left click"), std::string::npos)
+    EXPECT_NE(r.err.find("the stored profile is not sent to the mouse: no button has the left click"),
+              std::string::npos)
         << r.err;
     EXPECT_EQ(reports().size(), sent);
     EXPECT_EQ(files(), before);

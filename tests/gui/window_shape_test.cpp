@@ -137,7 +137,8 @@ TEST_F(ShapeTest, AMaskThatIsCutOffOrTooLargeFallsBackToTheRectangle) {
     };
     const Case cases[] = {
         {"cut in the middle", [&] { test::writeBytes(dir / "main_mask.jpg", whole.substr(0, whole.size() / 2)); }},
-        {"cut before its end marker", [&] { test::writeBytes(dir / "main_mask.jpg", whole.substr(0, whole.size() - 2)); }},
+        {"cut before its end marker",
+         [&] { test::writeBytes(dir / "main_mask.jpg", whole.substr(0, whole.size() - 2)); }},
         {"larger than the screen", [&] { save(solid(beyond, qRgb(0, 0, 0)), "main_mask.jpg"); }},
     };
     for (const Case& c : cases) {

@@ -18,7 +18,6 @@ namespace vk = platform::vk;
 
 constexpr std::int32_t kLastProfile = 5;
 
-
 bool isExtendedMacroKey(std::uint8_t key) {
     switch (key) {
     case vk::LWin:

@@ -4,8 +4,8 @@
 // blink (every 500 ms) while the main page is on the screen and the link is not armed; the LED-preview
 // thread animates the colour page's preview while that page is shown. Each ends by itself when its page
 // is left or the window goes off the screen (hidden or minimised), or when its job is done, and is
-// started again when needed; a start while one runs does nothing (the guards of AnimationState). They only change AnimationState/AppState fields and request repaints; painting stays
-// on the window thread.
+// started again when needed; a start while one runs does nothing (the guards of AnimationState). They only change
+// AnimationState/AppState fields and request repaints; painting stays on the window thread.
 //
 // Destroying the object stops a running thread at its next wait and joins it, so the program ends
 // cleanly.

@@ -274,7 +274,8 @@ void DriverBusService::ApplyProfile(int n) {
     dialog_.updateNow();
     // The window's status line says so too; the script learns it from its call.
     if (!written.failedSave.ok())
-        refuse(kDriverBusFailed, QString::fromStdU16String(saveFailureMessage(Language{1}, written.failedSave)).toStdString());
+        refuse(kDriverBusFailed,
+               QString::fromStdU16String(saveFailureMessage(Language{1}, written.failedSave)).toStdString());
     else if (!written.reachedMouse)
         refuse(kDriverBusFailed, QString::fromStdU16String(mouseNotReachedMessage(Language{1})).toStdString());
 }

@@ -143,11 +143,10 @@ int CZEB_GMouseApp::InitInstance(const CommandLine& options) {
     platform::PointerSettings& pointer = *pointerBackend;
     // X11: XTEST. Wayland: uinput, whose keys reach every window; XTEST where it cannot be had.
     const InputBackendChoice inputChoice =
-        chooseInputBackend(sessionKind,
-                           {[](std::string* why) -> std::unique_ptr<platform::InputSynthesizer> {
-                                return platform::UinputInputSynthesizer::create("/dev/uinput", why);
-                            },
-                            [] { return std::make_unique<platform::XTestInputSynthesizer>(); }});
+        chooseInputBackend(sessionKind, {[](std::string* why) -> std::unique_ptr<platform::InputSynthesizer> {
+                                             return platform::UinputInputSynthesizer::create("/dev/uinput", why);
+                                         },
+                                         [] { return std::make_unique<platform::XTestInputSynthesizer>(); }});
     platform::InputSynthesizer& input = *inputChoice.synthesizer;
     platform::LinuxHostShell shell;
 

@@ -84,7 +84,8 @@ CZEB_GMouseDlg::CZEB_GMouseDlg(AppState& state, DriverServices services, QWidget
     trayMenu_.setCommandHandler([this](int command) { runCommand(command); });
     // Any thread: the news is queued to the window thread.
     writer_.setWrittenListener([this](std::int32_t profile) {
-        QMetaObject::invokeMethod(this, [this, profile] { Q_EMIT profileWritten(profile); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, profile] { Q_EMIT profileWritten(profile); }, Qt::QueuedConnection);
     });
 }
 

@@ -238,7 +238,7 @@ private:
     CZebMenu trayMenu_;
     NotificationArea tray_;
     QMenu systemMenu_;
-    QAction* exitAction_ = nullptr; // in systemMenu_; its text follows the language
+    QAction* exitAction_ = nullptr;                // in systemMenu_; its text follows the language
     QPointer<CMenuDlg> popup_;                     // the open function pop-up; a child window of this one
     std::unique_ptr<MacroControls> macroControls_; // made at start-up; its windows exist on the advanced page
 

@@ -4,8 +4,8 @@
 
 #include <QGuiApplication>
 #include <QImageReader>
-#include <QScreen>
 #include <QPainter>
+#include <QScreen>
 #include <QString>
 
 #include <algorithm>
@@ -82,9 +82,8 @@ QImage decodePicture(const std::string& file) {
 } // namespace
 
 QSize maxSkinPictureSize() {
-    const QScreen* screen = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
-                                ? QGuiApplication::primaryScreen()
-                                : nullptr;
+    const QScreen* screen =
+        qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::primaryScreen() : nullptr;
     if (screen)
         return screen->size();
     return {4096, 4096};

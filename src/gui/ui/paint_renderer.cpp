@@ -41,7 +41,8 @@ void executeSteps(QImage& surface, std::span<const PaintStep> steps,
         const QString s = toQString(text.text);
         const QFontMetrics metrics(font);
         const Point origin = textOrigin(text, metrics.horizontalAdvance(s), metrics.height());
-        painter.drawText(QPoint(toQtCoordinate(origin.x), toQtCoordinate(std::int64_t{origin.y} + metrics.ascent())), s);
+        painter.drawText(QPoint(toQtCoordinate(origin.x), toQtCoordinate(std::int64_t{origin.y} + metrics.ascent())),
+                         s);
     }
 }
 

@@ -11,7 +11,7 @@
 namespace zeb::platform {
 
 struct DesktopSession {
-    std::string currentDesktop;  // XDG_CURRENT_DESKTOP: names separated by ':', e.g. "ubuntu:GNOME"
+    std::string currentDesktop; // XDG_CURRENT_DESKTOP: names separated by ':', e.g. "ubuntu:GNOME"
     bool wayland = false;       // a Wayland session, where no program may take the whole keyboard
 
     static DesktopSession fromEnvironment(bool waylandSession);

@@ -33,8 +33,8 @@ constexpr std::size_t kMaxDescriptorBytes = 65536;
 class HidapiDevice : public HidDevice {
 public:
     HidapiDevice(hid_device* dev, int readFd, bool unnumbered, std::vector<std::uint8_t> acceptedIds)
-        : dev_(dev), readFd_(readFd), wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
-          unnumbered_(unnumbered), acceptedIds_(std::move(acceptedIds)), scratch_(kReadScratchBytes) {}
+        : dev_(dev), readFd_(readFd), wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), unnumbered_(unnumbered),
+          acceptedIds_(std::move(acceptedIds)), scratch_(kReadScratchBytes) {}
     ~HidapiDevice() override { hid_close(dev_); }
     HidapiDevice(const HidapiDevice&) = delete;
     HidapiDevice& operator=(const HidapiDevice&) = delete;

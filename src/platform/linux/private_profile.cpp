@@ -31,8 +31,8 @@ constexpr const char* kAccessAcl = "system.posix_acl_access";
 constexpr int kMaxLinkHops = 40;
 
 // Reads a whole regular file: 0, or the errno of the failure. A missing file is ENOENT; a directory
-// (EISDIR), device or FIFO (EINVAL) and a file larger than kMaxProfileFileBytes (EFBIG) are refused without reading (never blocks on a FIFO: it is opened
-// non-blocking).
+// (EISDIR), device or FIFO (EINVAL) and a file larger than kMaxProfileFileBytes (EFBIG) are refused without reading
+// (never blocks on a FIFO: it is opened non-blocking).
 int readFile(const fs::path& file, std::string& out, struct stat* info = nullptr) {
     Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0)
