@@ -1,6 +1,7 @@
 // The private-profile services on real files: the results the Windows services are known to give, read
 // buffers, defaults, files that are not what they should be, atomic replacement and concurrent writers.
 
+#include "core/app/save_failure.h"
 #include "platform/api/private_profile.h"
 #include "platform/linux/unique_fd.h"
 #include "support/file_size_limit.h"
@@ -489,6 +490,63 @@ TEST(PrivateProfileProcesses, ReadModifyWritesOfSeveralProcessesLoseNothing) {
         EXPECT_EQ(number(u"Config" + text(p), u"FIRE_TIME"), kRounds) << "profile " << p;
     EXPECT_EQ(number(u"Init", u"Total"), kProcesses * kRounds);
     EXPECT_EQ(entriesIn(dir.path()), 1) << "a lock or temporary file was left";
+}
+
+// A process that takes a file's write lock and does not let go (stopped with Ctrl+Z, or someone sharing the
+// folder holding it on purpose) keeps the other writers waiting for a few seconds, not for good: the write
+// then fails as busy, with a reason the user can read, and the file keeps its bytes. The sweep leaves the
+// folder alone meanwhile. Once the lock is given back, writes go through again.
+TEST(PrivateProfileProcesses, ALockHeldForGoodMakesTheWriteFailInsteadOfHanging) {
+    test::TempDir dir;
+    const auto file = dir / "config.ini";
+    PrivateProfile ini;
+    ASSERT_TRUE(ini.writeString(u"Init", u"CurConfig", u"1", file));
+    writeBytes(dir / ".config.ini.zeb-tmp-Ab12Cd", "left by a crash");
+    const std::string before = readBytes(file);
+
+    int ready[2];
+    int letGo[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(letGo), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        ::close(ready[0]);
+        ::close(letGo[1]);
+        const int fd = ::open((dir / ".config.ini.zeb-lock").c_str(), O_RDWR | O_CREAT, 0644);
+        const bool locked = fd >= 0 && ::flock(fd, LOCK_EX) == 0;
+        char c = locked ? 'y' : 'n';
+        (void)!::write(ready[1], &c, 1);
+        (void)!::read(letGo[0], &c, 1); // until the test closes its end
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(letGo[0]);
+    char answer = 0;
+    ASSERT_EQ(::read(ready[0], &answer, 1), 1);
+    ASSERT_EQ(answer, 'y');
+
+    {
+        // Apply's save, a script's change: the lock they take is busy, and every write under it fails at once.
+        const PrivateProfile::WriteLock lock = ini.lockForWriting(file);
+        EXPECT_TRUE(lock.busy());
+        std::error_code why;
+        EXPECT_FALSE(ini.writeString(u"Init", u"CurConfig", u"3", file, &why));
+        EXPECT_EQ(why, std::error_code(EBUSY, std::generic_category()));
+        EXPECT_EQ(cannotWriteText({file, why}),
+                  "cannot write " + file.string() + ": another program is writing it and has not finished");
+        EXPECT_EQ(ini.sweepStaleTemporaryFiles(file), 0u);
+    }
+    EXPECT_EQ(readBytes(file), before);
+    EXPECT_TRUE(std::filesystem::exists(dir / ".config.ini.zeb-tmp-Ab12Cd"));
+
+    ::close(letGo[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+    ::close(ready[0]);
+    EXPECT_TRUE(ini.writeString(u"Init", u"CurConfig", u"3", file));
+    EXPECT_EQ(ini.getString(u"Init", u"CurConfig", u"", 8, file), u"3");
+    EXPECT_EQ(ini.sweepStaleTemporaryFiles(file), 1u);
 }
 
 // A link in the place of config.ini is followed only when no other user could have put it there: it is

@@ -17,7 +17,7 @@ struct Reason {
     std::u16string_view chinese;
 };
 
-constexpr std::array<Reason, 10> kReasons{{
+constexpr std::array<Reason, 11> kReasons{{
     {ENOSPC, u"the disk is full", u"磁盘已满"},
     {EDQUOT, u"the disk quota is used up", u"磁盘配额已用完"},
     {EFBIG, u"the file would exceed the size this system allows", u"文件超出系统允许的大小"},
@@ -29,6 +29,8 @@ constexpr std::array<Reason, 10> kReasons{{
     {EIO, u"the disk reported an error", u"磁盘读写出错"},
     // A link in the file's place that another user could have put there is not followed.
     {ELOOP, u"it is a symbolic link that another user could have put there", u"它是可能由其他用户放置的符号链接"},
+    // Another program held the file's write lock for seconds and did not let go.
+    {EBUSY, u"another program is writing it and has not finished", u"另一个程序正在写入该文件且尚未完成"},
 }};
 
 } // namespace

@@ -58,7 +58,9 @@ public:
 
     // Holds the write lock of one file for as long as it lives; released on the thread that took it.
     // Writes of the same file on that thread go through; every other writer, in this process or another,
-    // waits until it is released.
+    // waits until it is released. Another process that keeps the lock for seconds (stopped, or holding it
+    // on purpose) is waited for only so long: the lock is then busy, and every write of the file under it
+    // fails with EBUSY, leaving the file as it is.
     class WriteLock {
     public:
         WriteLock() = default;
@@ -71,6 +73,8 @@ public:
         // False when only this process is kept out: the lock file could not be made or opened (a folder
         // this user may not write, where a write fails anyway).
         bool sharedWithOtherProcesses() const { return crossProcess_; }
+        // True when another process kept the lock past the wait: nothing of the file may be written.
+        bool busy() const { return busy_; }
 
     private:
         friend class PrivateProfile;
@@ -79,10 +83,11 @@ public:
         std::string lockFile_;
         bool held_ = false;
         bool crossProcess_ = false;
+        bool busy_ = false;
     };
 
     // The write lock of `file` (of what a trusted link leads to: the file that is rewritten). Waits while
-    // another thread or process holds it.
+    // another thread or process holds it, another process for a few seconds at most (then busy()).
     [[nodiscard]] WriteLock lockForWriting(const std::filesystem::path& file);
 
     // Writes key=value into section, creating the file or the section when missing. Returns false when

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -19,6 +20,12 @@ constexpr mode_t kLockFileMode = 0644;
 // Gives up on a lock file that keeps disappearing (a folder being emptied) rather than looping.
 constexpr int kOpenAttempts = 100;
 
+// How long a waiter sleeps between tries while another process holds the lock.
+constexpr std::chrono::milliseconds kRetryPause{10};
+
+// lockTheFile's answer when the wait ran out.
+constexpr int kBusy = -2;
+
 // Serialises the read-modify-writes of this process: the window thread and the executor thread both write
 // config.ini. Recursive, so that a caller's lock and the writes inside it nest.
 std::recursive_mutex& processMutex() {
@@ -28,7 +35,7 @@ std::recursive_mutex& processMutex() {
 
 struct HeldLock {
     std::string lockFile;
-    int fd = -1; // -1: this process only
+    int fd = -1; // -1: this process only, kBusy: held by another process
     int depth = 0;
 };
 
@@ -40,8 +47,23 @@ bool sameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// An open, locked lock file, or -1.
-int lockTheFile(const std::string& lockFile) {
+// Takes the lock without blocking, sleeping between tries until `deadline`: 0 taken, EWOULDBLOCK when the
+// deadline passed, or another errno.
+int lockUntil(int fd, std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return 0;
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline)
+            return errno;
+        std::this_thread::sleep_for(kRetryPause);
+    }
+}
+
+// An open, locked lock file, -1 when none can be had, or kBusy when another process kept it past `wait`.
+int lockTheFile(const std::string& lockFile, std::chrono::milliseconds wait) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
     for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
         // O_EXCL never follows a link; an existing file is opened without following one either.
         int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kLockFileMode);
@@ -59,34 +81,37 @@ int lockTheFile(const std::string& lockFile) {
             ::close(fd);
             return -1;
         }
-        int locked = 0;
-        do
-            locked = ::flock(fd, LOCK_EX);
-        while (locked != 0 && errno == EINTR);
+        const int locked = lockUntil(fd, deadline);
         struct stat named {};
         // The holder before may have removed the file: its lock keeps nobody out any more.
         if (locked == 0 && ::lstat(lockFile.c_str(), &named) == 0 && sameFile(opened, named))
             return fd;
         ::close(fd);
+        if (locked == EWOULDBLOCK)
+            return kBusy;
         if (locked != 0)
             return -1;
     }
     return -1;
 }
 
+FileLock outcomeOf(int fd) {
+    return fd >= 0 ? FileLock::Shared : fd == kBusy ? FileLock::Busy : FileLock::ThisProcessOnly;
+}
+
 } // namespace
 
-bool acquireFileLock(const std::string& lockFile) {
+FileLock acquireFileLock(const std::string& lockFile, std::chrono::milliseconds wait) {
     processMutex().lock();
     const auto held =
         std::find_if(heldLocks.begin(), heldLocks.end(), [&](const HeldLock& h) { return h.lockFile == lockFile; });
     if (held != heldLocks.end()) {
         ++held->depth;
-        return held->fd >= 0;
+        return outcomeOf(held->fd);
     }
-    const int fd = lockTheFile(lockFile);
+    const int fd = lockTheFile(lockFile, wait);
     heldLocks.push_back({lockFile, fd, 1});
-    return fd >= 0;
+    return outcomeOf(fd);
 }
 
 void releaseFileLock(const std::string& lockFile) {

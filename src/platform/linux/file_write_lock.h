@@ -11,15 +11,31 @@
 // uses and removes it.
 //
 // A thread that holds the lock of a file takes it again without waiting (counted); it releases it on the
-// same thread. A lock file that cannot be made (a read-only folder, where the write fails anyway) or that
-// is not a regular file (a link another user put there) keeps out this process's other threads only.
+// same thread. Another process that holds it for longer than kFileLockWait makes the write fail as busy. A lock file
+// that cannot be made (a read-only folder, where the write fails anyway) or that is not a regular file (a link another
+// user put there) keeps out this process's other threads only.
 
+#include <chrono>
 #include <string>
 
 namespace zeb::platform {
 
-// Waits for and takes the lock whose lock file is `lockFile`. True when it is held across processes.
-bool acquireFileLock(const std::string& lockFile);
+enum class FileLock {
+    Shared,          // held against every process that takes it
+    ThisProcessOnly, // no lock file could be made: only this process's other threads are kept out
+    Busy,            // another process held it for longer than the wait allowed: nothing may be written
+};
+
+// How long a writer waits for another process to let go of a file's lock before its write fails (busy),
+// so that a program that holds the lock and does not let go (stopped, or put there on purpose by someone
+// who shares the folder) keeps the window thread for a few seconds, not for good. Writes hold the lock for
+// milliseconds.
+inline constexpr std::chrono::milliseconds kFileLockWait{5000};
+
+// Waits (sleeping, up to `wait`) for the lock whose lock file is `lockFile` and takes it. Every call, Busy
+// included, is given back with releaseFileLock; a thread that holds a lock (or found it busy) gets the same
+// answer again without waiting.
+FileLock acquireFileLock(const std::string& lockFile, std::chrono::milliseconds wait = kFileLockWait);
 
 // Gives back one acquireFileLock of this thread.
 void releaseFileLock(const std::string& lockFile);

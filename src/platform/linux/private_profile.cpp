@@ -200,11 +200,13 @@ template <typename Apply> bool modifyFile(const fs::path& file, std::error_code*
     if (const int error = writeTarget(file, target))
         return fail(error);
     const std::string lockFile = lockFileFor(target).string();
-    acquireFileLock(lockFile);
+    const FileLock lock = acquireFileLock(lockFile);
     struct Release {
         const std::string& lockFile;
         ~Release() { releaseFileLock(lockFile); }
     } release{lockFile};
+    if (lock == FileLock::Busy)
+        return fail(EBUSY); // another process has held the file's lock for seconds: the file stays as it is
     // A crash during an in-place rewrite by this user left the old bytes aside: they are the file.
     restoreFromRecoveryCopy(target);
     std::string bytes;
@@ -309,14 +311,16 @@ PrivateProfile::WriteLock PrivateProfile::lockForWriting(const fs::path& file) {
         target = file; // its writes are refused; the lock is the link's own
     WriteLock lock;
     lock.lockFile_ = lockFileFor(target).string();
-    lock.crossProcess_ = acquireFileLock(lock.lockFile_);
+    const FileLock taken = acquireFileLock(lock.lockFile_);
+    lock.crossProcess_ = taken == FileLock::Shared;
+    lock.busy_ = taken == FileLock::Busy;
     lock.held_ = true;
     return lock;
 }
 
 PrivateProfile::WriteLock::WriteLock(WriteLock&& other) noexcept
     : lockFile_(std::move(other.lockFile_)), held_(std::exchange(other.held_, false)),
-      crossProcess_(std::exchange(other.crossProcess_, false)) {}
+      crossProcess_(std::exchange(other.crossProcess_, false)), busy_(std::exchange(other.busy_, false)) {}
 
 PrivateProfile::WriteLock& PrivateProfile::WriteLock::operator=(WriteLock&& other) noexcept {
     if (this != &other) {
@@ -324,6 +328,7 @@ PrivateProfile::WriteLock& PrivateProfile::WriteLock::operator=(WriteLock&& othe
         lockFile_ = std::move(other.lockFile_);
         held_ = std::exchange(other.held_, false);
         crossProcess_ = std::exchange(other.crossProcess_, false);
+        busy_ = std::exchange(other.busy_, false);
     }
     return *this;
 }
@@ -343,6 +348,8 @@ std::size_t PrivateProfile::sweepStaleTemporaryFiles(const fs::path& file) {
         return 0;
     // No write of the file is under way in any process that takes the lock.
     const WriteLock lock = lockForWriting(file);
+    if (lock.busy())
+        return 0; // a write of another process is still under way
     std::size_t removed = restoreFromRecoveryCopy(target) ? 1 : 0;
     struct stat current {};
     const bool exists = ::stat(target.c_str(), &current) == 0;
