@@ -403,8 +403,9 @@ TEST_P(CtlApplyRefusedTest, AProfileTheWindowWouldRefuseIsNeverSent) {
     const CtlRun r = run({"profile", "apply", "2"});
     EXPECT_EQ(r.status, kExitFailed);
     EXPECT_EQ(r.err.rfind("zeb-gmouse-ctl: profile 2: the stored profile is not sent to the mouse: ", 0), 0u) << r.err;
-    if (c.reason != nullptr)
+    if (c.reason != nullptr) {
         EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+    }
     EXPECT_TRUE(mouse.featureReports().empty());
     EXPECT_EQ(fs::exists(dir / "config.ini"), hadConfig) << "nothing is written either";
     EXPECT_EQ(files(), before);

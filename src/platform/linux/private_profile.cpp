@@ -63,21 +63,6 @@ int readFile(const fs::path& file, std::string& out, struct stat* info = nullptr
     }
 }
 
-// 0, or the errno of the failed write (ENOSPC on a full disk, EFBIG past the file size limit).
-int writeAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return errno;
-        if (n == 0)
-            return EIO;
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return 0;
-}
-
 // Gives the temporary file the target's POSIX ACL, or none when the target has none (a default ACL of the
 // folder may have given it one). 0, or the errno of the failure.
 int copyAccessAcl(const fs::path& target, int temporaryFd) {

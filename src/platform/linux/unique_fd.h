@@ -1,9 +1,11 @@
 #pragma once
 
-// A file descriptor closed when it goes out of scope.
+// A file descriptor closed when it goes out of scope, and a write of a whole buffer to one.
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <string_view>
 #include <utility>
 
 namespace zeb::platform {
@@ -26,5 +28,21 @@ public:
 private:
     int fd_;
 };
+
+// Writes all of `data`, going on after interruptions and short writes: 0, or the errno of the failed write
+// (ENOSPC on a full disk, EFBIG past the file size limit).
+inline int writeAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return EIO;
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return 0;
+}
 
 } // namespace zeb::platform
