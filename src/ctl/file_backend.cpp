@@ -155,10 +155,8 @@ Error FileBackend::applyProfile(std::int32_t n) {
     LeaveDesktopAlone desktop;
     // A profile that did not reach the mouse or config.ini whole is a failed apply, not a quiet one.
     const WriteOutcome outcome = SettingsWriter(state, config, link, desktop, window, window).WriteAllSettings();
-    if (!outcome.failedSave.ok())
-        return cannotWriteText(outcome.failedSave);
-    if (!outcome.reachedMouse)
-        return "the mouse did not take the whole profile: check that it is plugged in, then apply again";
+    if (!outcome.ok())
+        return failedApplyText(outcome);
     return std::nullopt;
 }
 

@@ -380,6 +380,24 @@ TEST_F(DriverBusTest, AStoredProfileWithoutALeftClickIsNotAppliedButCanBeMended)
     EXPECT_EQ(mouse.firmware().buttonCode[DeviceButtonId[5]], 1);
 }
 
+// A script whose apply cannot be saved reads one line, the same whether it went through the driver or
+// wrote the files itself: not the window's message box text.
+TEST_F(DriverBusTest, AFailedApplyReadsTheSameThroughTheDriverAndOnTheFiles) {
+    const auto config = dir / "config.ini";
+    std::filesystem::permissions(config, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                             std::filesystem::perms::others_read);
+    const std::string before = files();
+    const CtlOutput throughDriver = ctl({"profile", "apply", "2"});
+    EXPECT_EQ(throughDriver.status, ctl::kExitFailed);
+    EXPECT_EQ(throughDriver.err, "zeb-gmouse-ctl: profile 2: cannot write " + config.string() +
+                                     ": the file or its folder is read-only for this user\n");
+    platform::VirtualMouse second;
+    const CtlOutput onFiles = ctlOnFiles({"profile", "apply", "2"}, &second);
+    EXPECT_EQ(onFiles.status, ctl::kExitFailed);
+    EXPECT_EQ(onFiles.err, throughDriver.err);
+    EXPECT_EQ(files(), before);
+}
+
 struct BadCall {
     std::vector<std::string> arguments;
     const char* message;
@@ -566,8 +584,9 @@ TEST_F(DriverBusTest, AStoredProfileTheWindowWouldRefuseIsNotSent) {
 
 TEST_F(DriverBusTest, PropertiesAnnounceTheirChangesWhoeverMadeThem) {
     const auto waitFor = [&](const char* property, std::size_t count) {
-        return test::processEventsUntil(
-            [&] { return properties.valuesOf(QString::fromLatin1(property)).size() >= count; });
+        return test::processEventsUntil([&] {
+            return static_cast<std::size_t>(properties.valuesOf(QString::fromLatin1(property)).size()) >= count;
+        });
     };
     // The mouse confirms the prompted button (button 6 of the sample profile 1): armed.
     mouse.press(6);

@@ -69,4 +69,12 @@ std::u16string mouseNotReachedMessage(Language language) {
     return u"设置未能发送到鼠标。请检查鼠标是否已插好，然后重新点击应用。";
 }
 
+std::string failedApplyText(const WriteOutcome& outcome) {
+    if (!outcome.failedSave.ok())
+        return cannotWriteText(outcome.failedSave);
+    if (!outcome.reachedMouse)
+        return "the mouse did not take the whole profile: check that it is plugged in, then apply again";
+    return {};
+}
+
 } // namespace zeb

@@ -47,4 +47,9 @@ std::string cannotWriteText(const SaveResult& failure);
 // The full settings write could not give the mouse every report.
 std::u16string mouseNotReachedMessage(Language language);
 
+// For scripts, in English, one line: why a script's apply failed (the first save that failed, else the mouse
+// that did not take the whole profile); empty when it did not fail. The same text whether the apply went
+// through the running driver or the shell tool wrote the files and the mouse itself.
+std::string failedApplyText(const WriteOutcome& outcome);
+
 } // namespace zeb

@@ -272,12 +272,10 @@ void DriverBusService::ApplyProfile(int n) {
     dialog_.invalidate(RepaintArea::WholeWindow);
     const WriteOutcome written = dialog_.writeAllSettings();
     dialog_.updateNow();
-    // The window's status line says so too; the script learns it from its call.
-    if (!written.failedSave.ok())
-        refuse(kDriverBusFailed,
-               QString::fromStdU16String(saveFailureMessage(Language{1}, written.failedSave)).toStdString());
-    else if (!written.reachedMouse)
-        refuse(kDriverBusFailed, QString::fromStdU16String(mouseNotReachedMessage(Language{1})).toStdString());
+    // The window's status line says so too; the script learns it from its call, in the words the shell
+    // tool uses when it writes the files itself.
+    if (!written.ok())
+        refuse(kDriverBusFailed, failedApplyText(written));
 }
 
 void DriverBusService::ExportProfile(int n, const QString& file) {

@@ -56,7 +56,7 @@ bool samePathIgnoringCase(const std::string& a, const std::string& b) {
 
 CZEB_GMouseDlg::CZEB_GMouseDlg(AppState& state, DriverServices services, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), state_(state), services_(std::move(services)),
-      config_(services_.ini, state_), messages_(services_.messages, state_.closed),
+      messages_(services_.messages, state_.closed), config_(services_.ini, state_),
       macros_(state_, services_.ini, messages_, *this, services_.keyCapture, macroClock_),
       names_(layout_.functionNames, macros_.macros), loader_(services_.ini, state_, layout_, messages_, *this),
       images_(state_.skinsDir), english_(englishTextFont()), chinese_(chineseTextFont()),
