@@ -72,24 +72,6 @@ void removeRecoveryCopy(const fs::path& copy) {
     syncFolderOf(copy);
 }
 
-// The bytes of an open recovery copy, at most kMaxProfileFileBytes; false when it cannot be read whole.
-bool readAll(int fd, std::string& out) {
-    out.clear();
-    char buffer[16384];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            return true;
-        if (out.size() + static_cast<std::size_t>(n) > kMaxProfileFileBytes)
-            return false;
-        out.append(buffer, static_cast<std::size_t>(n));
-    }
-}
-
 } // namespace
 
 int rewriteInPlace(const fs::path& target, std::uint64_t inode, std::string_view oldBytes, std::string_view newBytes) {
@@ -108,7 +90,7 @@ bool readOwnRecoveryCopy(const fs::path& target, std::uint64_t inode, std::strin
     Fd fd(::open(copy.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     struct stat st {};
     return fd.get() >= 0 && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-           readAll(fd.get(), bytes);
+           readAll(fd.get(), bytes, static_cast<std::size_t>(kMaxProfileFileBytes)) == 0;
 }
 
 bool restoreFromRecoveryCopy(const fs::path& target) {

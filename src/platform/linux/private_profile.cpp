@@ -46,21 +46,9 @@ int readFile(const fs::path& file, std::string& out, struct stat* info = nullptr
         *info = st;
     if (st.st_size > kMaxProfileFileBytes)
         return EFBIG;
-    out.clear();
     out.reserve(static_cast<std::size_t>(st.st_size));
-    char buffer[16384];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return errno;
-        if (n == 0)
-            return 0;
-        if (out.size() + static_cast<std::size_t>(n) > kMaxProfileFileBytes)
-            return EFBIG; // grew while being read
-        out.append(buffer, static_cast<std::size_t>(n));
-    }
+    // EFBIG too when it grew past the limit while being read.
+    return readAll(fd.get(), out, static_cast<std::size_t>(kMaxProfileFileBytes));
 }
 
 // Gives the temporary file the target's POSIX ACL, or none when the target has none (a default ACL of the

@@ -1,10 +1,12 @@
 #pragma once
 
-// A file descriptor closed when it goes out of scope, and a write of a whole buffer to one.
+// A file descriptor closed when it goes out of scope, and whole reads and writes on one.
 
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -28,6 +30,25 @@ public:
 private:
     int fd_;
 };
+
+// Reads from `fd` to its end into `out`: 0, EFBIG when there is more than `limit` bytes, or the errno of the
+// failed read. Goes on after interruptions.
+inline int readAll(int fd, std::string& out, std::size_t limit) {
+    out.clear();
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return 0;
+        if (out.size() + static_cast<std::size_t>(n) > limit)
+            return EFBIG;
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+}
 
 // Writes all of `data`, going on after interruptions and short writes: 0, or the errno of the failed write
 // (ENOSPC on a full disk, EFBIG past the file size limit).
