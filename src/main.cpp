@@ -1,8 +1,8 @@
 // The driver's entry point.
 
 #include "core/app/desktop_session.h"
-#include "gui/app/x11_connection.h"
-#include "gui/app/zeb_gmouse_app.h"
+#include "gui/desktop/x11_connection.h"
+#include "gui/program/zeb_gmouse_app.h"
 #include "zeb_version.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 // (the test runs under dbus-run-session), and a stand-in host, as a panel would, takes the items the
 // watcher lists and clicks them with Activate or ContextMenu. Such a host never reports a double click.
 
-#include "gui/app/notification_area.h"
+#include "gui/desktop/notification_area.h"
 #include "support/qt_test_main.h"
 
 #include <QDBusConnection>

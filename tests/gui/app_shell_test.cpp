@@ -1,9 +1,9 @@
 // The application shell's Qt pieces: one instance per session, repaint requests from other threads, and
 // the demo mode's companion window with its report log.
 
-#include "gui/app/qt_sinks.h"
-#include "gui/app/single_instance.h"
-#include "gui/app/virtual_mouse_window.h"
+#include "gui/demo/virtual_mouse_window.h"
+#include "gui/desktop/single_instance.h"
+#include "gui/program/qt_sinks.h"
 #include "support/temp_dir.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 // script changed at once; refusals leave the files, the window and the mouse as they were; the commands
 // that read print through the driver what they print from the files.
 
-#include "gui/app/driver_bus_service.h"
+#include "gui/dbus/driver_bus_service.h"
 
 #include "core/app/driver_bus.h"
 #include "core/macros/macro_panel.h"

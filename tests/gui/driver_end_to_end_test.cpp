@@ -5,8 +5,8 @@
 
 #include "core/macros/macro_file.h"
 #include "core/ui/paint_steps.h"
-#include "gui/app/single_instance.h"
-#include "gui/app/virtual_mouse_window.h"
+#include "gui/demo/virtual_mouse_window.h"
+#include "gui/desktop/single_instance.h"
 #include "gui/ui/function_popup.h"
 #include "gui/ui/warning_dialog.h"
 #include "platform/api/virtual_keys.h"

@@ -1,6 +1,6 @@
 // The file dialogs' filters: the program's "Name(*.ext)|*.ext||" form as Qt's name filters.
 
-#include "gui/app/file_dialog.h"
+#include "gui/ui/file_dialog.h"
 
 #include <gtest/gtest.h>
 

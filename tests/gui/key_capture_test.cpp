@@ -3,7 +3,7 @@
 // while capturing are reported and end the watching; a receiver may end the capture from inside a
 // delivery.
 
-#include "gui/app/key_capture.h"
+#include "gui/desktop/key_capture.h"
 #include "platform/fake/manual_keyboard_grab.h"
 
 #include <QCoreApplication>

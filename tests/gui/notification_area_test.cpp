@@ -1,7 +1,7 @@
 // The notification-area icon where the desktop has none (the offscreen platform): hiding only minimises,
 // so the window stays reachable; the icon's context request shows the tray menu of the language.
 
-#include "gui/app/notification_area.h"
+#include "gui/desktop/notification_area.h"
 
 #include <QApplication>
 #include <QPixmap>

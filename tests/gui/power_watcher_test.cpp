@@ -1,7 +1,7 @@
 // Power events over D-Bus, on a private bus that the test starts: a PrepareForSleep signal from the owner
 // of logind's name reaches the listener, the same signal from any other client does not.
 
-#include "gui/app/logind_power_watcher.h"
+#include "gui/desktop/logind_power_watcher.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

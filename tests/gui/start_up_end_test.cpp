@@ -4,7 +4,7 @@
 // saves that a crash cut short. And a language switch whose layout files are missing is refused.
 
 #include "core/skin/layout_loader.h"
-#include "gui/app/main_window_texts.h"
+#include "gui/program/main_window_texts.h"
 #include "support/driver_fixture.h"
 
 namespace zeb::test {

@@ -2,7 +2,7 @@
 // the kernel interrupts; the session's usual burst at logout (SIGTERM, then SIGHUP) tells the mouse once,
 // and a message box open at that moment ends too.
 
-#include "gui/app/termination_signals.h"
+#include "gui/desktop/termination_signals.h"
 #include "support/driver_fixture.h"
 
 #include <QCoreApplication>

@@ -2,6 +2,7 @@
 // 1 or 2, the keyboard answers as a dialog does, and a new dialog starts without a highlight.
 
 #include "core/skin/layout_loader.h"
+#include "gui/ui/about_dialog.h"
 #include "gui/ui/paint_renderer.h"
 #include "gui/ui/warning_dialog.h"
 #include "platform/api/private_profile.h"

@@ -3,8 +3,8 @@
 // are kept from the window's widgets while the capture runs, and the status line says what is recorded.
 
 #include "core/macros/macro_panel.h"
-#include "gui/app/key_capture.h"
-#include "gui/app/window_key_events.h"
+#include "gui/desktop/key_capture.h"
+#include "gui/desktop/window_key_events.h"
 #include "platform/api/virtual_keys.h"
 #include "platform/fake/manual_keyboard_grab.h"
 #include "support/driver_fixture.h"

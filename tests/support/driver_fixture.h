@@ -4,7 +4,7 @@
 // sample skin, the virtual mouse (or a bus without it), an in-memory pointer setting, recording input,
 // shell and message sinks. start() runs the window's start-up as the program does.
 
-#include "gui/app/zeb_gmouse_dlg.h"
+#include "gui/ui/zeb_gmouse_dlg.h"
 #include "platform/fake/memory_pointer_settings.h"
 #include "platform/fake/recording_host_shell.h"
 #include "platform/fake/recording_input_synthesizer.h"

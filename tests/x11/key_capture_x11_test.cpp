@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/macros/macro_subsystem.h"
-#include "gui/app/key_capture.h"
+#include "gui/desktop/key_capture.h"
 #include "platform/api/private_profile.h"
 #include "platform/api/virtual_keys.h"
 #include "platform/linux/x11_keyboard_grab.h"

@@ -2,7 +2,7 @@
 // tray and takes the window off the screen; a double click on the icon brings the window back and
 // removes the icon; hiding again adds a new icon.
 
-#include "gui/app/notification_area.h"
+#include "gui/desktop/notification_area.h"
 
 #include <QApplication>
 #include <QPixmap>

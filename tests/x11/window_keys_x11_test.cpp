@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "gui/app/key_capture.h"
+#include "gui/desktop/key_capture.h"
 #include "platform/api/virtual_keys.h"
 #include "platform/fake/manual_keyboard_grab.h"
 #include "platform/linux/xtest_input_synthesizer.h"

@@ -3,8 +3,6 @@
 // WarningDlg: the skinned question shown before the last button with the first function gets another
 // one. Two skinned buttons: result 1 (go on) for warning cell 0, 2 (give up) for cell 1; Enter gives 1,
 // Escape and closing give 2. Shaped by its mask and placed at the corner where the pop-up would open.
-//
-// CAboutDlg: the plain about box of the system menu.
 
 #include "core/settings/app_state.h"
 #include "core/skin/skin_layout.h"
@@ -43,12 +41,6 @@ private:
     QSize size_;
     int hoverButton_ = 255;
     int lastHoverButton_ = 255;
-};
-
-class CAboutDlg : public QDialog {
-    Q_OBJECT
-public:
-    explicit CAboutDlg(QWidget* parent = nullptr);
 };
 
 } // namespace zeb::gui

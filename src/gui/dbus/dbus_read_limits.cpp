@@ -1,4 +1,4 @@
-#include "gui/app/dbus_read_limits.h"
+#include "gui/dbus/dbus_read_limits.h"
 
 #include <dbus/dbus.h>
 

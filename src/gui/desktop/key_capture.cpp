@@ -1,4 +1,4 @@
-#include "gui/app/key_capture.h"
+#include "gui/desktop/key_capture.h"
 
 #include "core/macros/grabbed_key_message.h"
 

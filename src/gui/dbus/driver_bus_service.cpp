@@ -1,13 +1,13 @@
-#include "gui/app/driver_bus_service.h"
+#include "gui/dbus/driver_bus_service.h"
 
 #include "core/app/save_failure.h"
 #include "core/app/session_bus_message.h"
 #include "core/settings/profile_check.h"
 #include "core/settings/profile_fields.h"
 #include "core/settings/profile_store.h"
-#include "gui/app/dbus_read_limits.h"
-#include "gui/app/zeb_gmouse_dlg.h"
+#include "gui/dbus/dbus_read_limits.h"
 #include "gui/qt_text.h"
+#include "gui/ui/zeb_gmouse_dlg.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>

@@ -1,4 +1,4 @@
-#include "gui/app/logind_power_watcher.h"
+#include "gui/desktop/logind_power_watcher.h"
 
 namespace zeb::gui {
 

@@ -1,4 +1,4 @@
-#include "gui/app/notification_area.h"
+#include "gui/desktop/notification_area.h"
 
 #include <QCursor>
 

@@ -1,4 +1,4 @@
-#include "gui/app/termination_signals.h"
+#include "gui/desktop/termination_signals.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,4 +1,4 @@
-#include "gui/app/qt_sinks.h"
+#include "gui/program/qt_sinks.h"
 
 #include "gui/qt_text.h"
 

@@ -1,4 +1,4 @@
-#include "gui/app/single_instance.h"
+#include "gui/desktop/single_instance.h"
 
 #include <QDir>
 #include <QLocalSocket>

@@ -1,4 +1,4 @@
-#include "gui/app/x11_connection.h"
+#include "gui/desktop/x11_connection.h"
 
 #include <QGuiApplication>
 

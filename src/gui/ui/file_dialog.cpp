@@ -1,4 +1,4 @@
-#include "gui/app/file_dialog.h"
+#include "gui/ui/file_dialog.h"
 
 #include "gui/qt_text.h"
 

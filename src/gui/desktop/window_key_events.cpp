@@ -1,4 +1,4 @@
-#include "gui/app/window_key_events.h"
+#include "gui/desktop/window_key_events.h"
 
 #include "platform/api/virtual_keys.h"
 #include "platform/linux/x11_keyboard_grab.h"

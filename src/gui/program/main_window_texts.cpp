@@ -1,4 +1,4 @@
-#include "gui/app/main_window_texts.h"
+#include "gui/program/main_window_texts.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,4 +1,4 @@
-#include "gui/app/virtual_mouse_window.h"
+#include "gui/demo/virtual_mouse_window.h"
 
 #include "core/device/report_text.h"
 #include "core/settings/button_function.h"

@@ -16,7 +16,7 @@
 
 #include "core/app/sinks.h"
 #include "core/macros/macro_recorder.h"
-#include "gui/app/window_key_events.h"
+#include "gui/desktop/window_key_events.h"
 #include "platform/api/keyboard_grab.h"
 
 #include <QObject>
