@@ -24,6 +24,7 @@ class WindowBench : public DriverFixture {
 public:
     void TestBody() override {}
     using DriverFixture::dialog;
+    using DriverFixture::driver;
     using DriverFixture::start;
     using DriverFixture::startWithMouse;
     using DriverFixture::state;
@@ -77,7 +78,7 @@ BENCHMARK(BM_PaintPage)
 void BM_HoverChange(benchmark::State& state) {
     WindowBench bench;
     bench.startShown();
-    const auto& cells = bench.dialog->layout().mainCells;
+    const auto& cells = bench.driver->layout().mainCells;
     const QPoint a = centreOf(cells[3]);
     const QPoint b = centreOf(cells[4]);
     bool onA = false;

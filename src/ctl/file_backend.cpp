@@ -3,6 +3,7 @@
 #include "core/app/save_failure.h"
 #include "core/app/sinks.h"
 #include "core/device/device_link.h"
+#include "core/device/profile_switch.h"
 #include "core/device/settings_writer.h"
 #include "core/macros/macro_file.h"
 #include "core/settings/config_ini.h"
@@ -149,12 +150,11 @@ Error FileBackend::applyProfile(std::int32_t n) {
 
     ConfigIni config(ini_, state);
     state.language = config.ReadLanguage(state.configPath);
-    state.currentProfile = n;
-    config.LoadProfile(state.configPath, n, false);
     NoWindow window;
     LeaveDesktopAlone desktop;
+    SettingsWriter writer(state, config, link, desktop, window, window);
     // A profile that did not reach the mouse or config.ini whole is a failed apply, not a quiet one.
-    const WriteOutcome outcome = SettingsWriter(state, config, link, desktop, window, window).WriteAllSettings();
+    const WriteOutcome outcome = zeb::applyProfile(state, config, writer, n);
     if (!outcome.ok())
         return failedApplyText(outcome);
     return std::nullopt;

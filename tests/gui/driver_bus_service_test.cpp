@@ -16,6 +16,7 @@
 #include "support/device_fixture.h"
 #include "support/driver_fixture.h"
 #include "support/private_bus.h"
+#include "support/recording_driver_view.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>
@@ -74,13 +75,19 @@ struct CtlOutput {
     std::string err;
 };
 
+// The service on the driver alone; the window is a recording view. DriverBusWithWindowTest below adds the
+// window where a test is about what it shows.
 class DriverBusTest : public test::DriverFixture {
 protected:
+    virtual bool withWindow() const { return false; }
     void SetUp() override {
         if (!bus.start())
             GTEST_SKIP() << "dbus-daemon is not installed";
-        ASSERT_TRUE(startWithMouse());
-        service = std::make_unique<DriverBusService>(*dialog, ini);
+        if (withWindow())
+            ASSERT_TRUE(startWithMouse());
+        else
+            ASSERT_EQ(startWithoutWindow(view), Driver::StartOutcome::Running);
+        service = std::make_unique<DriverBusService>(*driver);
         ASSERT_EQ(service->publish(bus.connect(QStringLiteral("driver"))), std::nullopt);
         script = bus.connect(QStringLiteral("script"));
         ASSERT_TRUE(ctl::driverRuns(script));
@@ -143,7 +150,7 @@ protected:
 
     // Whether the window's picture shows main cell `cell` from the page's pressed picture (a current profile).
     bool shownPressed(int cell) {
-        const LayoutCell& c = dialog->layout().mainCells[static_cast<std::size_t>(cell)];
+        const LayoutCell& c = driver->layout().mainCells[static_cast<std::size_t>(cell)];
         const auto file = [&](PaintPicture p) {
             const std::u16string_view name = pictureName(SkinPage::Main, p);
             return QImage(QString::fromStdString((state.skinsDir / std::u16string(name.substr(1))).string()));
@@ -156,11 +163,17 @@ protected:
         return shown.pixel(probe) == down.pixel(probe);
     }
 
+    test::RecordingDriverView view;
     test::PrivateBus bus;
     std::unique_ptr<DriverBusService> service;
     QDBusConnection script{QString()};
     ProfileChangedRecorder changes;
     PropertiesChangedRecorder properties;
+};
+
+class DriverBusWithWindowTest : public DriverBusTest {
+protected:
+    bool withWindow() const override { return true; }
 };
 
 TEST_F(DriverBusTest, IntrospectableWithItsPropertiesMethodsAndSignal) {
@@ -186,13 +199,13 @@ TEST_F(DriverBusTest, IntrospectableWithItsPropertiesMethodsAndSignal) {
     const CtlOutput status = ctl({"status", "--json"});
     EXPECT_EQ(status.status, ctl::kExitDone) << status.err;
     EXPECT_EQ(status.out, "{\"driverRunning\":true,\"connected\":true,\"devicePath\":\"" +
-                              dialog->deviceLink().devicePath() +
+                              driver->deviceLink().devicePath() +
                               "\",\"accessDenied\":false,\"currentProfile\":1,\"language\":\"English\",\"armed\":false,"
                               "\"config\":\"" +
                               (dir / "config.ini").string() + "\"}\n");
 }
 
-TEST_F(DriverBusTest, ApplyFromTheShellReachesTheMouseAndTheWindowAtOnce) {
+TEST_F(DriverBusWithWindowTest, ApplyFromTheShellReachesTheMouseAndTheWindowAtOnce) {
     ASSERT_TRUE(shownPressed(4)); // profile 1
     const std::size_t before = reports().size();
     const CtlOutput r = ctl({"profile", "apply", "3"});
@@ -215,7 +228,7 @@ TEST_F(DriverBusTest, ApplyFromTheShellReachesTheMouseAndTheWindowAtOnce) {
 
     // The window's own Apply is announced the same way.
     changes.seen.clear();
-    dialog->writeAllSettings();
+    driver->writeAllSettings();
     EXPECT_TRUE(test::processEventsUntil([&] { return !changes.seen.empty(); }));
     EXPECT_EQ(changes.seen, std::vector<int>{3});
 }
@@ -305,7 +318,7 @@ std::vector<std::vector<std::uint8_t>> windowsExportReports(int fireTime) {
     };
 }
 
-TEST_F(DriverBusTest, AWindowsExportLoadsAndAppliesAlikeThroughTheWindowTheDriverAndTheFiles) {
+TEST_F(DriverBusWithWindowTest, AWindowsExportLoadsAndAppliesAlikeThroughTheWindowTheDriverAndTheFiles) {
     const fs::path file = dir / "windows.ini";
     writeBytes(file, kWindowsExport);
     const ProfileValues inFile = ProfileStore(ini).load(file, kExchangeProfileSection);
@@ -582,7 +595,7 @@ TEST_F(DriverBusTest, AStoredProfileTheWindowWouldRefuseIsNotSent) {
     EXPECT_EQ(state.currentProfile.load(), 1) << "the window stays on the profile the mouse holds";
 }
 
-TEST_F(DriverBusTest, PropertiesAnnounceTheirChangesWhoeverMadeThem) {
+TEST_F(DriverBusWithWindowTest, PropertiesAnnounceTheirChangesWhoeverMadeThem) {
     const auto waitFor = [&](const char* property, std::size_t count) {
         return test::processEventsUntil([&] {
             return static_cast<std::size_t>(properties.valuesOf(QString::fromLatin1(property)).size()) >= count;
@@ -613,7 +626,7 @@ TEST_F(DriverBusTest, PropertiesAnnounceTheirChangesWhoeverMadeThem) {
     EXPECT_EQ(properties.seen.size(), announced);
 
     // The mouse is pulled out.
-    dialog->onDeviceEvent({platform::DeviceChange::Removal, dialog->deviceLink().devicePath()});
+    driver->onDeviceEvent({platform::DeviceChange::Removal, driver->deviceLink().devicePath()});
     ASSERT_TRUE(waitFor("Connected", 1));
     EXPECT_EQ(properties.valuesOf(QStringLiteral("Connected")), QVariantList{false});
 
@@ -626,7 +639,7 @@ TEST_F(DriverBusTest, PropertiesAnnounceTheirChangesWhoeverMadeThem) {
 }
 
 TEST_F(DriverBusTest, MacroImportWaitsForTheRecordingToEnd) {
-    MacroSubsystem& macros = dialog->macros();
+    MacroSubsystem& macros = driver->macros();
     ASSERT_EQ(ctl({"macro", "export", (dir / "saved.dat").string()}).status, ctl::kExitDone);
     // The user edits: one macro less, and records.
     macros.panel.refreshMacroList();
@@ -652,7 +665,7 @@ TEST_F(DriverBusTest, MacroImportWaitsForTheRecordingToEnd) {
     EXPECT_EQ(readBytes(dir / "Macro_EN.dat"), readBytes(dir / "saved.dat")) << "saved at once";
 }
 
-TEST_F(DriverBusTest, ShowWindowBringsItBackAndQuitRunsTheCloseRoutine) {
+TEST_F(DriverBusWithWindowTest, ShowWindowBringsItBackAndQuitRunsTheCloseRoutine) {
     // Without a notification area, hiding minimises.
     dialog->hideToTray();
     ASSERT_TRUE(!dialog->isVisible() || dialog->isMinimized());
@@ -661,7 +674,7 @@ TEST_F(DriverBusTest, ShowWindowBringsItBackAndQuitRunsTheCloseRoutine) {
     EXPECT_FALSE(dialog->isMinimized());
 
     EXPECT_EQ(callDirectly("Quit", {}).type(), QDBusMessage::ReplyMessage);
-    EXPECT_TRUE(test::processEventsUntil([&] { return dialog->closing(); }));
+    EXPECT_TRUE(test::processEventsUntil([&] { return driver->ended(); }));
     EXPECT_EQ(reports().back(), test::commandReport(0x20, 0, 0)) << "the mouse is told the host has gone";
     EXPECT_EQ(pointer.pointerSpeed(), 10);
     // Once ending, the driver takes no more changes.

@@ -102,7 +102,7 @@ TEST_F(DriverEndToEndTest, AnExitWhileAMacroPlaysEndsItAndNothingActsAfterTheMou
     mouse.release(6);
     ASSERT_TRUE(input.waitForEvents(2, 2s)); // A and B are down; the pause has begun
 
-    dialog->closeDriver();
+    driver->close();
     // The macro ended at once, and its keys are up (the Alt releases of the close routine follow).
     const auto events = input.events();
     ASSERT_GE(events.size(), 4u);
@@ -186,7 +186,7 @@ TEST_F(DriverEndToEndTest, TakingTheFirstFunctionFromItsLastButtonAsksFirst) {
     bool warned = false;
     whenShown<gui::WarningDlg>([&](gui::WarningDlg* warning) {
         warned = true;
-        const LayoutCell& giveUp = dialog->layout().warningCells[1];
+        const LayoutCell& giveUp = driver->layout().warningCells[1];
         QTest::mouseMove(warning, centreOf(giveUp));
         QTest::mousePress(warning, Qt::LeftButton, Qt::NoModifier, centreOf(giveUp));
         QTest::mouseRelease(warning, Qt::LeftButton, Qt::NoModifier, centreOf(giveUp));
@@ -198,7 +198,7 @@ TEST_F(DriverEndToEndTest, TakingTheFirstFunctionFromItsLastButtonAsksFirst) {
     // Go on: the pop-up opens at the dialog's corner; row 2 gives button 1 code 2 and the guard gives the
     // first function to button 2.
     whenShown<gui::WarningDlg>([&](gui::WarningDlg* warning) {
-        const LayoutCell& goOn = dialog->layout().warningCells[0];
+        const LayoutCell& goOn = driver->layout().warningCells[0];
         QTest::mouseMove(warning, centreOf(goOn));
         QTest::mousePress(warning, Qt::LeftButton, Qt::NoModifier, centreOf(goOn));
         QTest::mouseRelease(warning, Qt::LeftButton, Qt::NoModifier, centreOf(goOn));

@@ -156,7 +156,7 @@ protected:
         ASSERT_TRUE(startWithMouse());
         boxes.box.setOwner(dialog.get());
         if (endBy() == EndBy::Quit) {
-            service = std::make_unique<gui::DriverBusService>(*dialog, ini);
+            service = std::make_unique<gui::DriverBusService>(*driver);
             ASSERT_EQ(service->publish(bus.connect(QStringLiteral("driver"))), std::nullopt);
             script = bus.connect(QStringLiteral("script"));
         }
@@ -208,7 +208,7 @@ protected:
 };
 
 TEST_P(EndWhileADialogIsOpen, NothingRunsAfterTheCloseRoutine) {
-    gui::TerminationSignals termination([this](int) { dialog->closeDriver(); });
+    gui::TerminationSignals termination([this](int) { driver->close(); });
     ASSERT_TRUE(termination.installed());
     (this->*flow().prepare)();
     if (flow().advancedPage)
@@ -245,7 +245,7 @@ TEST_P(EndWhileADialogIsOpen, NothingRunsAfterTheCloseRoutine) {
         // A file dialog answers only after the user chose; the driver ends meanwhile, then the answer comes.
         whileChoosingFile = [&] {
             whileOpen();
-            endedInTime = QTest::qWaitFor([&] { return dialog->closing(); }, 5000);
+            endedInTime = QTest::qWaitFor([&] { return driver->ended(); }, 5000);
         };
         break;
     }
@@ -255,7 +255,7 @@ TEST_P(EndWhileADialogIsOpen, NothingRunsAfterTheCloseRoutine) {
     ASSERT_TRUE(before) << "the flow did not wait where expected";
     EXPECT_TRUE(endedInTime);
     EXPECT_EQ(boxes.leftOpen, 0) << "a box stayed open after the close routine";
-    ASSERT_TRUE(dialog->closing());
+    ASSERT_TRUE(driver->ended());
     if (flow().waits == Waits::InMessage) {
         ASSERT_EQ(boxes.shown.size(), before->messages);
         EXPECT_NE(boxes.shown.back().find(flow().message), std::u16string::npos);

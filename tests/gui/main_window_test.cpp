@@ -48,15 +48,15 @@ protected:
         QTest::mousePress(dialog.get(), Qt::LeftButton, Qt::NoModifier, at);
         QTest::mouseRelease(dialog.get(), Qt::LeftButton, Qt::NoModifier, at);
     }
-    const LayoutCell& mainCell(int i) const { return dialog->layout().mainCells[static_cast<std::size_t>(i)]; }
+    const LayoutCell& mainCell(int i) const { return driver->layout().mainCells[static_cast<std::size_t>(i)]; }
     // A spot inside the window's outline where no cell of any page is.
     QPoint spotWithoutCell() const {
         for (int y = 0; y < dialog->height(); y += 4)
             for (int x = 0; x < dialog->width(); x += 4)
                 if (dialog->mask().contains(QPoint(x, y)) &&
-                    HitTest(dialog->layout().mainCells, kMainHitLast, {x, y}) == kNoCell &&
-                    HitTest(dialog->layout().lightingCells, kLightingHitLast, {x, y}) == kNoCell &&
-                    HitTest(dialog->layout().advancedCells, kAdvancedHitLast, {x, y}) == kNoCell)
+                    HitTest(driver->layout().mainCells, kMainHitLast, {x, y}) == kNoCell &&
+                    HitTest(driver->layout().lightingCells, kLightingHitLast, {x, y}) == kNoCell &&
+                    HitTest(driver->layout().advancedCells, kAdvancedHitLast, {x, y}) == kNoCell)
                     return {x, y};
         return {};
     }
@@ -111,7 +111,7 @@ TEST_F(MainWindowTest, WithoutTheMouseTheUserIsToldOnceAndTheDriverEnds) {
         ASSERT_EQ(shown.size(), before + 1);
         EXPECT_EQ(shown.back(), c.message);
         EXPECT_EQ(dialog->windowTitle(), c.title);
-        EXPECT_TRUE(dialog->closing());
+        EXPECT_TRUE(driver->ended());
         EXPECT_FALSE(dialog->isVisible());
         // The close routine ran: Alt released seven times, the pointer speed back to 10; and nothing after
         // it: no full write setting the profile's speed or saving the profile.
@@ -137,7 +137,7 @@ TEST_F(MainWindowTest, AMouseThisUserMayNotOpenIsExplainedNotAskedFor) {
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_NE(shown[0].find(u"70-zeb-gmouse.rules"), std::u16string::npos);
     EXPECT_EQ(shown[0].find(u"plug-in"), std::u16string::npos);
-    EXPECT_TRUE(dialog->closing());
+    EXPECT_TRUE(driver->ended());
 }
 
 TEST_F(MainWindowTest, CloseRoutineReleasesAltTellsTheMouseAndRestoresThePointerSpeed) {
@@ -169,7 +169,7 @@ TEST_F(MainWindowTest, TrayMenuCommandsShowTheWindowAndEndTheDriver) {
     EXPECT_TRUE(dialog->isVisible());
 
     dialog->runCommand(gui::kTrayExitCommandCn);
-    EXPECT_TRUE(dialog->closing());
+    EXPECT_TRUE(driver->ended());
     EXPECT_EQ(reports().back(), hostExitReport());
 }
 
@@ -177,16 +177,16 @@ TEST_F(MainWindowTest, RemovalOfTheMouseEndsWithoutTellingItAndOtherDevicesAreIg
     ASSERT_TRUE(startWithMouse());
     const auto sent = reports().size();
     const auto speedWrites = pointer.speedWrites().size();
-    const std::string path = dialog->deviceLink().devicePath();
+    const std::string path = driver->deviceLink().devicePath();
     ASSERT_FALSE(path.empty());
 
-    dialog->onDeviceEvent({platform::DeviceChange::Removal, "/dev/hidraw-other"});
-    EXPECT_FALSE(dialog->closing());
+    driver->onDeviceEvent({platform::DeviceChange::Removal, "/dev/hidraw-other"});
+    EXPECT_FALSE(driver->ended());
     std::string upper = path;
     std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char ch) { return std::toupper(ch); });
-    dialog->onDeviceEvent({platform::DeviceChange::Removal, upper}); // compared without regard to case
+    driver->onDeviceEvent({platform::DeviceChange::Removal, upper}); // compared without regard to case
 
-    EXPECT_TRUE(dialog->closing());
+    EXPECT_TRUE(driver->ended());
     EXPECT_FALSE(state.connected);
     EXPECT_EQ(reports().size(), sent);
     EXPECT_EQ(pointer.speedWrites().size(), speedWrites);
@@ -194,22 +194,22 @@ TEST_F(MainWindowTest, RemovalOfTheMouseEndsWithoutTellingItAndOtherDevicesAreIg
 
 TEST_F(MainWindowTest, ArrivalRediscoversOnlyWhileNotConnected) {
     ASSERT_TRUE(startWithMouse());
-    const std::string path = dialog->deviceLink().devicePath();
-    const auto readSide = dialog->deviceLink().readSide().handle;
-    dialog->onDeviceEvent({platform::DeviceChange::Arrival, path});
-    EXPECT_EQ(dialog->deviceLink().readSide().handle, readSide); // connected: nothing happens
+    const std::string path = driver->deviceLink().devicePath();
+    const auto readSide = driver->deviceLink().readSide().handle;
+    driver->onDeviceEvent({platform::DeviceChange::Arrival, path});
+    EXPECT_EQ(driver->deviceLink().readSide().handle, readSide); // connected: nothing happens
 
     state.connected = false;
-    dialog->onDeviceEvent({platform::DeviceChange::Arrival, path});
+    driver->onDeviceEvent({platform::DeviceChange::Arrival, path});
     EXPECT_TRUE(state.connected);
-    EXPECT_NE(dialog->deviceLink().readSide().handle, readSide);
+    EXPECT_NE(driver->deviceLink().readSide().handle, readSide);
 }
 
 TEST_F(MainWindowTest, PowerEventsSendTheWholeProfileAgain) {
     ASSERT_TRUE(startWithMouse());
     const auto first = reports();
     mouse.clearFeatureReports();
-    dialog->onPowerEvent();
+    driver->onPowerEvent();
     EXPECT_EQ(reports(), first);
 }
 
@@ -299,7 +299,7 @@ TEST_F(MainWindowTest, SystemMenuCommandsMinimiseAndOpenTheAboutBox) {
 TEST_F(MainWindowTest, AnimationsRunOnlyWhileTheWindowIsOnTheScreen) {
     ASSERT_TRUE(startWithMouse());
     ASSERT_FALSE(state.armed);
-    const AnimationState& animation = dialog->animationState();
+    const AnimationState& animation = driver->animation();
     EXPECT_TRUE(animation.promptBlinkRunning);
     struct Case {
         const char* name;
@@ -460,7 +460,7 @@ TEST_F(MainWindowTest, AdvancedPageCarriesTheMacroControlsAndTheirContextMenu) {
 
     click(mainCell(10)); // advanced page
     ASSERT_TRUE(controls.exists());
-    const LayoutRect events = dialog->layout().controlRects.eventList;
+    const LayoutRect events = driver->layout().controlRects.eventList;
     EXPECT_EQ(controls.eventList()->geometry().topLeft(), QPoint(events.left, events.top));
     // The sample macros are listed, the current one's events shown.
     EXPECT_GT(controls.macroList()->count(), 0);
@@ -480,12 +480,12 @@ TEST_F(MainWindowTest, AdvancedPageCarriesTheMacroControlsAndTheirContextMenu) {
 TEST_F(MainWindowTest, ARecordingThatCannotTakeTheKeyboardStopsAndSaysSo) {
     ASSERT_TRUE(startWithMouse());
     click(mainCell(10));                      // advanced page
-    click(dialog->layout().advancedCells[4]); // record
-    ASSERT_TRUE(dialog->macros().recorderState.recording);
+    click(driver->layout().advancedCells[4]); // record
+    ASSERT_TRUE(driver->macros().recorderState.recording);
 
     dialog->keyCaptureFailed();
 
-    EXPECT_FALSE(dialog->macros().recorderState.recording);
+    EXPECT_FALSE(driver->macros().recorderState.recording);
     ASSERT_EQ(messages.messages().size(), 1u);
     EXPECT_EQ(messages.messages()[0], gui::keyboardBusyMessage(1));
 }
@@ -493,7 +493,7 @@ TEST_F(MainWindowTest, ARecordingThatCannotTakeTheKeyboardStopsAndSaysSo) {
 TEST_F(MainWindowTest, MacroExportAndImportOfTheAdvancedPageUseTheFileDialog) {
     ASSERT_TRUE(startWithMouse());
     click(mainCell(10)); // advanced page
-    const auto& cells = dialog->layout().advancedCells;
+    const auto& cells = driver->layout().advancedCells;
 
     chosenFile = dir / "mine.dat";
     click(cells[1]); // export
@@ -503,14 +503,14 @@ TEST_F(MainWindowTest, MacroExportAndImportOfTheAdvancedPageUseTheFileDialog) {
     EXPECT_TRUE(fileRequests[0].confirmOverwrite);
     EXPECT_EQ(fileRequests[0].initialFolder, dir.path());
     EXPECT_EQ(ini.getString(u"Macros", u"macroNum", u"", 8, dir / "mine.dat"),
-              formatDecimal(dialog->macros().macros.macroCount));
+              formatDecimal(driver->macros().macros.macroCount));
 
     chosenFile.reset(); // a cancelled import changes nothing
-    const auto count = dialog->macros().macros.macroCount;
+    const auto count = driver->macros().macros.macroCount;
     click(cells[0]);
     ASSERT_EQ(fileRequests.size(), 2u);
     EXPECT_EQ(fileRequests[1].kind, FileDialogRequest::Kind::Open);
-    EXPECT_EQ(dialog->macros().macros.macroCount, count);
+    EXPECT_EQ(driver->macros().macros.macroCount, count);
 }
 
 TEST(CommandLineTest, OnlyTheVirtualMouseOptionsAreUnderstood) {

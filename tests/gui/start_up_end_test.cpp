@@ -3,6 +3,7 @@
 // save, the pointer speed left at 10). Also what a start does first: it sweeps the temporary files of
 // saves that a crash cut short. And a language switch whose layout files are missing is refused.
 
+#include "core/app/access_denied_message.h"
 #include "core/skin/layout_loader.h"
 #include "gui/program/main_window_texts.h"
 #include "support/driver_fixture.h"
@@ -46,7 +47,7 @@ TEST_F(StartUpEndTest, AStartThatRanTheCloseRoutineStopsThere) {
         std::u16string message;
     };
     const Case cases[] = {
-        {"no mouse", {}, false, gui::plugInMessage(1)},
+        {"no mouse", {}, false, plugInMessage(1)},
         {"main layout missing", {"INI_EN/skin_main_en.ini"}, true, std::u16string(kLayoutFileMissingMessage)},
         {"two layout files missing",
          {"INI_EN/skin_main_en.ini", "INI_EN/skin_advance_en.ini"},
@@ -70,7 +71,7 @@ TEST_F(StartUpEndTest, AStartThatRanTheCloseRoutineStopsThere) {
         const auto all = messages.messages();
         EXPECT_EQ(std::vector<std::u16string>(all.begin() + static_cast<std::ptrdiff_t>(earlier), all.end()),
                   std::vector<std::u16string>{c.message});
-        EXPECT_TRUE(dialog->closing());
+        EXPECT_TRUE(driver->ended());
         EXPECT_FALSE(dialog->isVisible());
         EXPECT_EQ(files(), before) << "no Config6 or profile save after the close routine";
         EXPECT_TRUE(reports().empty()) << "no profile sent after the close routine";
@@ -115,13 +116,13 @@ TEST_F(StartUpEndTest, ALanguageWithoutItsLayoutFilesIsRefused) {
     EXPECT_EQ(readBytes(dir / "config.ini"), config);
     EXPECT_EQ(state.language, 1);
     EXPECT_EQ(dialog->windowTitle(), title);
-    EXPECT_FALSE(dialog->closing());
+    EXPECT_FALSE(driver->ended());
     EXPECT_EQ(ini.getString(u"Init", u"VER_SEL", u"", 5, dir / "config.ini"), u"1");
 
     click(mainCell(kEnglishCell));
     EXPECT_EQ(messages.messages().size(), 1u);
     EXPECT_EQ(state.language, 1);
-    EXPECT_FALSE(dialog->closing());
+    EXPECT_FALSE(driver->ended());
 }
 
 } // namespace

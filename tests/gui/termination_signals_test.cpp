@@ -59,7 +59,7 @@ class TerminationOfTheDriver : public DriverFixture {};
 
 TEST_F(TerminationOfTheDriver, LogoutSignalsRunTheCloseRoutineOnce) {
     ASSERT_TRUE(startWithMouse());
-    gui::TerminationSignals termination([this](int) { dialog->closeDriver(); });
+    gui::TerminationSignals termination([this](int) { driver->close(); });
     bool ended = false;
     QObject::connect(dialog.get(), &gui::CZEB_GMouseDlg::ended, [&] { ended = true; });
     mouse.clearFeatureReports();
@@ -80,7 +80,7 @@ TEST_F(TerminationOfTheDriver, LogoutSignalsRunTheCloseRoutineOnce) {
 TEST_F(TerminationOfTheDriver, ASignalDuringAMessageEndsTheMessageToo) {
     ASSERT_TRUE(startWithMouse());
     gui::TerminationSignals termination([this](int) {
-        dialog->closeDriver();
+        driver->close();
         gui::rejectOpenDialogs();
     });
     mouse.clearFeatureReports();
@@ -94,7 +94,7 @@ TEST_F(TerminationOfTheDriver, ASignalDuringAMessageEndsTheMessageToo) {
     });
     EXPECT_EQ(box.exec(), QDialog::Rejected);
     EXPECT_FALSE(stuck);
-    EXPECT_TRUE(dialog->closing());
+    EXPECT_TRUE(driver->ended());
     EXPECT_EQ(reports(), (std::vector<std::vector<std::uint8_t>>{{0x07, 0x20, 0, 0, 0, 0, 0, 0}}));
 }
 

@@ -25,8 +25,8 @@ protected:
         QTest::mousePress(dialog.get(), Qt::LeftButton, Qt::NoModifier, at);
         QTest::mouseRelease(dialog.get(), Qt::LeftButton, Qt::NoModifier, at);
     }
-    const LayoutCell& mainCell(int i) const { return dialog->layout().mainCells[static_cast<std::size_t>(i)]; }
-    const LayoutCell& advancedCell(int i) const { return dialog->layout().advancedCells[static_cast<std::size_t>(i)]; }
+    const LayoutCell& mainCell(int i) const { return driver->layout().mainCells[static_cast<std::size_t>(i)]; }
+    const LayoutCell& advancedCell(int i) const { return driver->layout().advancedCells[static_cast<std::size_t>(i)]; }
     // The reports of one Apply, from a cleared record.
     std::vector<Bytes> apply() {
         mouse.clearFeatureReports();
@@ -39,7 +39,7 @@ protected:
             std::find_if(sent.begin(), sent.end(), [id](const Bytes& r) { return r[1] == 0x10 && r[2] == id; });
         return it == sent.end() ? -1 : (*it)[3];
     }
-    std::vector<MacroRecordBytes> macrosInMemory() { return recordsOf(dialog->macros().macros); }
+    std::vector<MacroRecordBytes> macrosInMemory() { return recordsOf(driver->macros().macros); }
     std::vector<MacroRecordBytes> macrosIn(const std::filesystem::path& file) { return recordsInFile(ini, file); }
 };
 
@@ -107,13 +107,13 @@ TEST_F(WindowFlowTest, ALanguageSwitchEndsARecordingAndNoKeyReachesTheOtherLangu
     ASSERT_GT(list.count(), 1);
     QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, list.visualItemRect(list.item(0)).center());
     click(advancedCell(kRecordCell));
-    ASSERT_TRUE(dialog->macros().recorderState.recording);
+    ASSERT_TRUE(driver->macros().recorderState.recording);
     dialog->recordKey({kKeyDownMessage, 65});
     dialog->recordKey({kKeyUpMessage, 65});
     dialog->recordKey({kKeyDownMessage, 66});
 
     click(mainCell(17)); // Chinese
-    EXPECT_FALSE(dialog->macros().recorderState.recording);
+    EXPECT_FALSE(driver->macros().recorderState.recording);
     EXPECT_EQ(keyCapture.stops, 1);
     EXPECT_FALSE(keyCapture.capturing);
     EXPECT_EQ(macrosInMemory(), macrosIn(dir / "Macro_CN.dat"));

@@ -171,7 +171,7 @@ protected:
         QApplication::sendEvent(target, &event);
     }
     std::u16string statusLine() {
-        const LayoutCell& status = dialog->layout().mainCells[1];
+        const LayoutCell& status = driver->layout().mainCells[1];
         for (const PaintStep& step : dialog->paintPlan().steps)
             if (const auto* text = std::get_if<TextStep>(&step);
                 text && text->box.left == status.x && text->box.top == status.y)
@@ -193,11 +193,11 @@ protected:
         setLanguage(language);
         ASSERT_TRUE(started());
         EXPECT_TRUE(usualStatus(statusLine()));
-        clickCell(dialog->layout().mainCells[10]); // advanced page
+        clickCell(driver->layout().mainCells[10]); // advanced page
         ASSERT_EQ(state.currentPage.load(), SkinPage::Advanced);
         EXPECT_TRUE(usualStatus(statusLine()));
-        clickCell(dialog->layout().advancedCells[kRecordCell]);
-        ASSERT_TRUE(dialog->macros().recorderState.recording);
+        clickCell(driver->layout().advancedCells[kRecordCell]);
+        ASSERT_TRUE(driver->macros().recorderState.recording);
         EXPECT_EQ(statusLine(), windowKeysRecordingText(language));
 
         type(QEvent::KeyPress, XK_Control_R, kKeyCtrlR);
@@ -207,14 +207,14 @@ protected:
         type(QEvent::KeyPress, XK_Escape, kKeyEscape); // recorded, and the window stays
         type(QEvent::KeyRelease, XK_Escape, kKeyEscape);
 
-        clickCell(dialog->layout().advancedCells[kRecordCell]); // stop
-        ASSERT_FALSE(dialog->macros().recorderState.recording);
+        clickCell(driver->layout().advancedCells[kRecordCell]); // stop
+        ASSERT_FALSE(driver->macros().recorderState.recording);
         EXPECT_TRUE(usualStatus(statusLine()));
-        EXPECT_FALSE(dialog->closing());
+        EXPECT_FALSE(driver->ended());
         EXPECT_EQ(grab.starts, 0);
 
-        const RecorderState& recorder = dialog->macros().recorderState;
-        const MacroRecord& macro = dialog->macros().macros.slots[static_cast<std::size_t>(recorder.targetMacro)];
+        const RecorderState& recorder = driver->macros().recorderState;
+        const MacroRecord& macro = driver->macros().macros.slots[static_cast<std::size_t>(recorder.targetMacro)];
         ASSERT_EQ(macro.eventCount, 6);
         const std::pair<std::uint8_t, MacroEventKind> expected[] = {
             {vk::RControl, MacroEventKind::Down}, {'C', MacroEventKind::Down},        {'C', MacroEventKind::Up},

@@ -1,9 +1,11 @@
 #pragma once
 
-// The whole driver window on doubles: a copy of the sample config.ini in a temporary program folder, the
-// sample skin, the virtual mouse (or a bus without it), an in-memory pointer setting, recording input,
-// shell and message sinks. start() runs the window's start-up as the program does.
+// The whole driver on doubles: a copy of the sample config.ini in a temporary program folder, the sample
+// skin, the virtual mouse (or a bus without it), an in-memory pointer setting, recording input, shell and
+// message sinks. start() builds the driver and its window and runs the window's start-up as the program
+// does; startWithoutWindow() runs the driver alone, shown by a recording view.
 
+#include "core/app/driver.h"
 #include "gui/ui/zeb_gmouse_dlg.h"
 #include "platform/fake/memory_pointer_settings.h"
 #include "platform/fake/recording_host_shell.h"
@@ -44,10 +46,10 @@ protected:
         ini.writeString(u"Init", u"VER_SEL", language ? u"1" : u"0", dir / "config.ini");
     }
 
-    // Builds the window on `bus` and runs its start-up; the result of initialise().
+    // Builds the driver and its window on `bus` and runs the window's start-up; the result of initialise().
     bool start(platform::HidBus& bus) {
-        gui::DriverServices services{bus,       ini, pointer, input, shell, priority, *messageSink,
-                                     *keyInput, {},  {},      {},    {},    {}};
+        makeDriver(bus);
+        gui::WindowServices services;
         services.chooseFile = [this](const FileDialogRequest& request) {
             fileRequests.push_back(request);
             if (whileChoosingFile)
@@ -55,16 +57,40 @@ protected:
             return chosenFile;
         };
         services.openUrl = [this](std::u16string_view address) { openedAddresses.emplace_back(address); };
-        services.udevRule = "/usr/share/ZEB_GMouse/70-zeb-gmouse.rules";
-        dialog = std::make_unique<gui::CZEB_GMouseDlg>(state, std::move(services));
+        dialog = std::make_unique<gui::CZEB_GMouseDlg>(*driver, std::move(services));
         return dialog->initialise();
     }
     bool startWithMouse() { return start(mouse); }
+    // The driver alone on the virtual mouse, shown by `view`; the outcome of its start-up.
+    Driver::StartOutcome startWithoutWindow(DriverView& view) {
+        makeDriver(mouse);
+        driver->attachView(view);
+        return driver->start();
+    }
+
+    void makeDriver(platform::HidBus& bus) {
+        dialog.reset(); // a window never outlives its driver
+        DriverServices services{bus,
+                                ini,
+                                pointer,
+                                input,
+                                shell,
+                                priority,
+                                *messageSink,
+                                *keyInput,
+                                {},
+                                {},
+                                "/usr/share/ZEB_GMouse/70-zeb-gmouse.rules",
+                                [this](std::function<void()> task) {
+                                    QMetaObject::invokeMethod(&driverThread, std::move(task), Qt::QueuedConnection);
+                                }};
+        driver = std::make_unique<Driver>(state, std::move(services));
+    }
 
     std::vector<std::vector<std::uint8_t>> reports() const { return mouse.featureReports(); }
 
-    const LayoutCell& mainCell(int i) const { return dialog->layout().mainCells[static_cast<std::size_t>(i)]; }
-    const LayoutCell& advancedCell(int i) const { return dialog->layout().advancedCells[static_cast<std::size_t>(i)]; }
+    const LayoutCell& mainCell(int i) const { return driver->layout().mainCells[static_cast<std::size_t>(i)]; }
+    const LayoutCell& advancedCell(int i) const { return driver->layout().advancedCells[static_cast<std::size_t>(i)]; }
     // A left click at the cell's centre, as the user makes it: move there, press, release.
     void click(const LayoutCell& cell) {
         const QPoint at(cell.x + cell.width / 2, cell.y + cell.height / 2);
@@ -92,6 +118,8 @@ protected:
     std::optional<std::filesystem::path> chosenFile;
     std::function<void()> whileChoosingFile; // runs while the file dialog is "open", before it answers
     std::vector<std::u16string> openedAddresses;
+    QObject driverThread; // the driver's news from other threads arrive here; it outlives the driver
+    std::unique_ptr<Driver> driver;
     std::unique_ptr<gui::CZEB_GMouseDlg> dialog;
 };
 

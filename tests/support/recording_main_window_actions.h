@@ -30,10 +30,6 @@ public:
         calls.push_back("writeAllSettings");
         return writeOutcome;
     }
-    void showMessage(std::u16string_view text) override {
-        calls.push_back("showMessage");
-        messages.emplace_back(text);
-    }
     void switchLanguage(Language language) override {
         calls.push_back("switchLanguage");
         languages.push_back(language);
@@ -86,7 +82,6 @@ public:
     std::vector<std::string> calls;
     std::vector<Point> dragPoints;
     std::vector<Language> languages;
-    std::vector<std::u16string> messages;
     std::vector<std::u16string> webPages;
     std::vector<FileDialogRequest> fileRequests;
     std::vector<Point> warningOrigins;

@@ -2,6 +2,7 @@
 
 #include "core/device/command_set.h"
 #include "core/device/input_report.h"
+#include "core/device/profile_switch.h"
 #include "core/settings/button_function.h"
 #include "platform/api/virtual_keys.h"
 
@@ -274,9 +275,7 @@ void ExecutorThread::keyCombination(std::uint8_t modifier, std::uint8_t key, std
 void ExecutorThread::nextProfile() {
     const std::int32_t current = state_.currentProfile;
     const std::int32_t next = current >= kLastProfile ? 1 : current + 1;
-    state_.currentProfile = next;
-    config_.LoadProfile(state_.configPath, next, false);
-    writer_.WriteAllSettings();
+    applyProfile(state_, config_, writer_, next);
     window_.invalidateMainWindow();
 }
 

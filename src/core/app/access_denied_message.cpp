@@ -51,4 +51,9 @@ std::u16string accessDeniedMessage(Language language, const std::filesystem::pat
     return text;
 }
 
+std::u16string plugInMessage(Language language) {
+    return isEnglish(language) ? std::u16string(u"Please plug-in【") + u"KT7" + u"】USB Mouse"
+                               : std::u16string(u"请插入【") + u"KT7" + u"】USB鼠标";
+}
+
 } // namespace zeb

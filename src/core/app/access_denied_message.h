@@ -3,6 +3,8 @@
 // The message shown at start-up when the mouse is plugged in but this user may not open it (discovery's
 // DeviceLink::accessDenied). Without it the user would only see a driver that does nothing, or be told
 // to plug in a mouse that is plugged in. It names the udev rule and gives the commands that install it.
+//
+// And the message when no mouse is found at all.
 
 #include "core/settings/app_state.h"
 
@@ -10,6 +12,9 @@
 #include <string>
 
 namespace zeb {
+
+// Asks the user to plug the mouse in. English unless `language` is 0.
+std::u16string plugInMessage(Language language);
 
 // `ruleFile` is the shipped copy of the rule (AppPaths::udevRule). English unless `language` is 0.
 std::u16string accessDeniedMessage(Language language, const std::filesystem::path& ruleFile);

@@ -11,6 +11,10 @@ bool SteadyAnimationClock::wait(std::chrono::milliseconds duration, std::stop_to
 }
 
 AnimationThreads::~AnimationThreads() {
+    stop();
+}
+
+void AnimationThreads::stop() {
     std::scoped_lock lock(startMutex_);
     promptBlinkThread_ = {}; // requests the stop and joins
     ledPreviewThread_ = {};

@@ -53,6 +53,8 @@ public:
     void startPromptBlink() override;
     // Unless running already. Window thread (entering the colour page).
     void startLedPreview();
+    // Stops a running thread at its next wait and joins it. Window thread.
+    void stop();
 
 private:
     void promptBlink(std::stop_token stop);

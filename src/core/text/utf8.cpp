@@ -34,4 +34,22 @@ std::u16string utf16FromUtf8(std::string_view bytes) {
     return out;
 }
 
+std::string utf8FromUtf16(std::u16string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        else if (c >= 0xD800 && c <= 0xDFFF)
+            c = 0xFFFD;
+        const int length = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+        constexpr unsigned char kLead[] = {0, 0x00, 0xC0, 0xE0, 0xF0};
+        out.push_back(static_cast<char>(kLead[length] | (c >> (6 * (length - 1)))));
+        for (int k = length - 2; k >= 0; --k)
+            out.push_back(static_cast<char>(0x80 | ((c >> (6 * k)) & 0x3F)));
+    }
+    return out;
+}
+
 } // namespace zeb

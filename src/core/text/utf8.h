@@ -10,4 +10,7 @@ namespace zeb {
 // Bytes that are not valid UTF-8 (overlong forms and surrogates included) show as U+FFFD, one per byte.
 std::u16string utf16FromUtf8(std::string_view bytes);
 
+// A lone surrogate shows as U+FFFD.
+std::string utf8FromUtf16(std::u16string_view text);
+
 } // namespace zeb

@@ -52,8 +52,6 @@ public:
 
     // The full settings write; the caller tells the user what failed.
     virtual WriteOutcome writeAllSettings() = 0;
-    // A message box with an OK button, owned by the main window; returns when it is dismissed.
-    virtual void showMessage(std::u16string_view text) = 0;
     virtual void switchLanguage(Language language) = 0;
     // Opens an http or https address in the desktop's browser.
     virtual void openWebPage(std::u16string_view address) = 0;

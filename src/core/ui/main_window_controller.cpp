@@ -1,5 +1,6 @@
 #include "core/ui/main_window_controller.h"
 
+#include "core/device/profile_switch.h"
 #include "core/macros/macro_file.h"
 #include "core/macros/macro_panel.h"
 #include "core/ui/function_choice.h"
@@ -350,8 +351,7 @@ void MainWindowController::OnLButtonUp(Point) {
     default:
         if (in(h, kFirstProfileCell, kLastProfileCell)) {
             // The mouse keeps its settings until the next full settings write.
-            state_.currentProfile = h - (kFirstProfileCell - 1);
-            config_.LoadProfile(config, state_.currentProfile, false);
+            selectProfile(state_, config_, h - (kFirstProfileCell - 1));
             invalidate();
         }
         break;
@@ -375,13 +375,13 @@ void MainWindowController::factoryReset() {
 
 void MainWindowController::tell(const SaveResult& save) {
     if (!save.ok())
-        actions_.showMessage(saveFailureMessage(state_.language, save));
+        messages_.showMessage(saveFailureMessage(state_.language, save));
 }
 
 void MainWindowController::tell(const WriteOutcome& write) {
     tell(write.failedSave);
     if (!write.reachedMouse)
-        actions_.showMessage(mouseNotReachedMessage(state_.language));
+        messages_.showMessage(mouseNotReachedMessage(state_.language));
 }
 
 } // namespace zeb

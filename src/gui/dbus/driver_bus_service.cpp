@@ -1,13 +1,9 @@
 #include "gui/dbus/driver_bus_service.h"
 
-#include "core/app/save_failure.h"
 #include "core/app/session_bus_message.h"
-#include "core/settings/profile_check.h"
 #include "core/settings/profile_fields.h"
-#include "core/settings/profile_store.h"
 #include "gui/dbus/dbus_read_limits.h"
 #include "gui/qt_text.h"
-#include "gui/ui/zeb_gmouse_dlg.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -22,9 +18,6 @@ namespace zeb::gui {
 static_assert(std::string_view(kDriverBusInterface) == "org.zeb.GMouse1", "the Q_CLASSINFO above names it");
 
 namespace {
-
-constexpr std::int32_t kFirstProfile = 1;
-constexpr std::int32_t kLastProfile = 5;
 
 // Bounds of what a caller may send. A profile has 22 keys; the longest value zeb-gmouse-ctl takes is a
 // function name or a number of a few characters, so a longer text is no value. An error reply quotes at
@@ -71,16 +64,15 @@ std::optional<std::string> valueText(const QVariant& value) {
 
 } // namespace
 
-DriverBusService::DriverBusService(CZEB_GMouseDlg& dialog, platform::PrivateProfile& ini, QObject* parent)
-    : QObject(parent), dialog_(dialog), ini_(ini), bus_(QString()) {
+DriverBusService::DriverBusService(Driver& driver, QObject* parent)
+    : QObject(parent), driver_(driver), bus_(QString()) {
     qDBusRegisterMetaType<QList<QVariantMap>>();
-    connect(&dialog_, &CZEB_GMouseDlg::profileWritten, this, &DriverBusService::ProfileChanged);
-    // Every change of what the properties say passes through one of these on the window thread.
-    connect(&dialog_, &CZEB_GMouseDlg::profileWritten, this, &DriverBusService::announcePropertyChanges);
-    connect(&dialog_, &CZEB_GMouseDlg::shownStateChanged, this, &DriverBusService::announcePropertyChanges);
+    // Every change of what the properties say reaches the observer on this thread.
+    driver_.addObserver(*this);
 }
 
 DriverBusService::~DriverBusService() {
+    driver_.removeObserver(*this);
     if (published_) {
         bus_.unregisterService(QString::fromLatin1(kDriverBusService));
         bus_.unregisterObject(QString::fromLatin1(kDriverBusPath));
@@ -114,6 +106,18 @@ QVariantMap DriverBusService::propertyValues() const {
             {QStringLiteral("ConfigPath"), configPath()}};
 }
 
+void DriverBusService::profileWritten(std::int32_t profile) {
+    Q_EMIT ProfileChanged(profile);
+}
+
+void DriverBusService::statusChanged(const DriverStatus&) {
+    announcePropertyChanges();
+}
+
+void DriverBusService::profileStored(std::int32_t profile) {
+    Q_EMIT ProfileChanged(profile);
+}
+
 void DriverBusService::announcePropertyChanges() {
     if (!published_)
         return;
@@ -135,31 +139,31 @@ void DriverBusService::announcePropertyChanges() {
 // --- Properties ---
 
 bool DriverBusService::connected() const {
-    return dialog_.appState().connected;
+    return driver_.state().connected;
 }
 
 QString DriverBusService::devicePath() const {
-    return QString::fromStdString(dialog_.deviceLink().devicePath());
+    return QString::fromStdString(driver_.deviceLink().devicePath());
 }
 
 bool DriverBusService::accessDenied() const {
-    return dialog_.deviceLink().accessDenied();
+    return driver_.deviceLink().accessDenied();
 }
 
 int DriverBusService::currentProfile() const {
-    return dialog_.appState().currentProfile;
+    return driver_.state().currentProfile;
 }
 
 int DriverBusService::language() const {
-    return dialog_.appState().language;
+    return driver_.state().language;
 }
 
 bool DriverBusService::armed() const {
-    return dialog_.appState().armed;
+    return driver_.state().armed;
 }
 
 QString DriverBusService::configPath() const {
-    return QString::fromStdString(dialog_.appState().configPath.string());
+    return QString::fromStdString(driver_.state().configPath.string());
 }
 
 // --- Checks ---
@@ -169,17 +173,18 @@ bool DriverBusService::refuse(const char* errorName, const std::string& message)
     return false;
 }
 
-bool DriverBusService::checkRunning() {
-    if (dialog_.closing())
-        return refuse(kDriverBusFailed, "the driver is ending");
-    return true;
+bool DriverBusService::refuse(const ScriptRefusal& refusal) {
+    return refuse(refusal.kind == ScriptRefusal::Kind::InvalidArgument ? kDriverBusInvalidArgs : kDriverBusFailed,
+                  refusal.text);
 }
 
-bool DriverBusService::checkProfile(int n) {
-    if (!checkRunning())
-        return false;
-    if (n < kFirstProfile || n > kLastProfile)
-        return refuse(kDriverBusInvalidArgs, "profile number must be 1..5, not " + std::to_string(n));
+bool DriverBusService::done(const ScriptResult& result) {
+    return result ? refuse(*result) : true;
+}
+
+bool DriverBusService::checkRunning() {
+    if (driver_.ended())
+        return refuse(kDriverBusFailed, "the driver is ending");
     return true;
 }
 
@@ -196,32 +201,23 @@ bool DriverBusService::checkFile(const QString& file, std::filesystem::path& pat
     return true;
 }
 
-bool DriverBusService::store(int n, const ProfileValues& values) {
-    AppState& state = dialog_.appState();
-    if (const SaveResult saved = ProfileStore(ini_).save(state.configPath, n, values); !saved.ok())
-        return refuse(kDriverBusFailed, cannotWriteText(saved));
-    if (n == state.currentProfile) {
-        state.settings.assign(values);
-        dialog_.invalidate(RepaintArea::WholeWindow);
-        dialog_.updateNow();
-    }
-    Q_EMIT ProfileChanged(n);
-    return true;
-}
-
 // --- Profiles ---
 
 QVariantMap DriverBusService::GetProfile(int n) {
     QVariantMap map;
-    if (!checkProfile(n))
+    ScriptRefusal refusal;
+    const std::optional<ProfileValues> profile = driver_.storedProfile(n, &refusal);
+    if (!profile) {
+        refuse(refusal);
         return map;
-    for (const auto& [key, value] : profileFields(ProfileStore(ini_).load(dialog_.appState().configPath, n)))
+    }
+    for (const auto& [key, value] : profileFields(*profile))
         map.insert(QString::fromLatin1(key.data(), static_cast<qsizetype>(key.size())), value);
     return map;
 }
 
 void DriverBusService::SetProfileValues(int n, const QVariantMap& values) {
-    if (!checkProfile(n))
+    if (!done(driver_.checkProfileNumber(n)))
         return;
     if (values.size() > kMaxProfileValues) {
         refuse(kDriverBusInvalidArgs, "a profile has 22 values, not " + std::to_string(values.size()));
@@ -240,65 +236,23 @@ void DriverBusService::SetProfileValues(int n, const QVariantMap& values) {
         }
         changes.emplace_back(it.key().toStdString(), *text);
     }
-    AppState& state = dialog_.appState();
-    // From reading the profile to writing it back, no other writer of config.ini comes in between.
-    const platform::PrivateProfile::WriteLock lock = ini_.lockForWriting(state.configPath);
-    // The window's own profile, unsaved edits and all, when it shows profile n: it is saved with the change.
-    ProfileValues profile =
-        n == state.currentProfile ? state.settings.values() : ProfileStore(ini_).load(state.configPath, n);
-    if (auto problem = applyProfileFields(profile, changes, dialog_.macros().macros.macroCount)) {
-        refuse(kDriverBusInvalidArgs, *problem);
-        return;
-    }
-    store(n, profile);
+    done(driver_.setProfileValues(n, changes));
 }
 
 void DriverBusService::ApplyProfile(int n) {
-    if (!checkProfile(n))
-        return;
-    AppState& state = dialog_.appState();
-    if (!state.connected) {
-        refuse(kDriverBusFailed, "the mouse is not connected");
-        return;
-    }
-    // The mouse never gets a profile the window would refuse to import (one without a left click).
-    if (auto problem = checkProfileToSend(ProfileStore(ini_).load(state.configPath, n))) {
-        refuse(kDriverBusFailed, *problem);
-        return;
-    }
-    // What a click on profile button n and then on Apply do.
-    state.currentProfile = n;
-    dialog_.config().LoadProfile(state.configPath, n, false);
-    dialog_.invalidate(RepaintArea::WholeWindow);
-    const WriteOutcome written = dialog_.writeAllSettings();
-    dialog_.updateNow();
-    // The window's status line says so too; the script learns it from its call, in the words the shell
-    // tool uses when it writes the files itself.
-    if (!written.ok())
-        refuse(kDriverBusFailed, failedApplyText(written));
+    done(driver_.applyStoredProfile(n));
 }
 
 void DriverBusService::ExportProfile(int n, const QString& file) {
     std::filesystem::path path;
-    if (!checkProfile(n) || !checkFile(file, path))
-        return;
-    ProfileStore profiles(ini_);
-    if (const SaveResult saved =
-            profiles.save(path, kExchangeProfileSection, profiles.load(dialog_.appState().configPath, n));
-        !saved.ok())
-        refuse(kDriverBusFailed, cannotWriteText(saved));
+    if (done(driver_.checkProfileNumber(n)) && checkFile(file, path))
+        done(driver_.exportProfile(n, path));
 }
 
 void DriverBusService::ImportProfile(const QString& file, int n) {
     std::filesystem::path path;
-    if (!checkProfile(n) || !checkFile(file, path))
-        return;
-    ProfileValues values;
-    if (auto problem = ProfileStore(ini_).readExport(path, values)) {
-        refuse(kDriverBusInvalidArgs, QString::fromStdU16String(*problem).toStdString());
-        return;
-    }
-    store(n, values);
+    if (done(driver_.checkProfileNumber(n)) && checkFile(file, path))
+        done(driver_.importProfile(path, n));
 }
 
 // --- Macros ---
@@ -307,7 +261,7 @@ QList<QVariantMap> DriverBusService::ListMacros() {
     QList<QVariantMap> list;
     if (!checkRunning())
         return list;
-    const MacroSet& macros = dialog_.macros().macros; // written on this thread only
+    const MacroSet& macros = driver_.macros().macros; // written on this thread only
     for (int i = 0; i < macros.macroCount; ++i) {
         const MacroRecord& r = macros.slots[static_cast<std::size_t>(i)];
         list.append(QVariantMap{{QStringLiteral("index"), i + 1},
@@ -321,46 +275,29 @@ QList<QVariantMap> DriverBusService::ListMacros() {
 
 void DriverBusService::ExportMacros(const QString& file) {
     std::filesystem::path path;
-    if (!checkFile(file, path))
-        return;
-    if (std::error_code why; !dialog_.macros().files.writeMacroFile(path, &why))
-        refuse(kDriverBusFailed, cannotWriteText({path, why}));
+    if (checkFile(file, path))
+        done(driver_.exportMacros(path));
 }
 
 void DriverBusService::ImportMacros(const QString& file) {
     std::filesystem::path path;
-    if (!checkFile(file, path))
-        return;
-    MacroSubsystem& macros = dialog_.macros();
-    if (macros.recorderState.recording) {
-        refuse(kDriverBusFailed, "a macro is being recorded: stop the recording first");
-        return;
-    }
-    // The import check the window applies: a damaged or foreign file changes nothing.
-    if (const MacroFileCheck check = macros.panel.importMacros(path); !check.ok()) {
-        refuse(kDriverBusInvalidArgs,
-               path.string() + ": " +
-                   QString::fromStdU16String(macroFileProblemText(check, kScriptLanguage)).toStdString());
-        return;
-    }
-    dialog_.updateNow();
-    // Saved at once, so the driver and the user macro file stay one.
-    if (std::error_code why; !macros.files.writeMacroFile(macros.files.userMacroPath(), &why))
-        refuse(kDriverBusFailed, cannotWriteText({macros.files.userMacroPath(), why}));
+    if (checkFile(file, path))
+        done(driver_.importMacros(path));
 }
 
 // --- Window ---
 
 void DriverBusService::ShowWindow() {
     if (checkRunning())
-        dialog_.restoreFromOtherStart();
+        driver_.bringBackWindow();
 }
 
 void DriverBusService::Quit() {
     if (!checkRunning())
         return;
     // After the reply has gone out: the close routine ends the program.
-    QMetaObject::invokeMethod(&dialog_, &CZEB_GMouseDlg::closeDriver, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [driver = &driver_] { driver->close(); }, Qt::QueuedConnection);
 }
 
 } // namespace zeb::gui

@@ -1,21 +1,20 @@
 #pragma once
 
 // The running driver's D-Bus service (names and calls in core/app/driver_bus.h): what zeb-gmouse-ctl and
-// other scripts do to profiles and macros while the driver runs. The object lives on the window thread,
-// so QtDBus delivers every call there: a call changes the driver's memory, config.ini and the window
-// together, and the window shows the change at once. Refusals and failures are D-Bus errors whose text
-// names what and why; nothing is changed then.
+// other scripts do to profiles and macros while the driver runs. It turns each call into a verb of the
+// Driver and its refusal into a D-Bus error; the Driver changes its memory and config.ini together and
+// has its window show the change at once. The object lives on the driver's thread (the window thread),
+// so QtDBus delivers every call there. Refusals and failures are D-Bus errors whose text names what and
+// why; nothing is changed then.
 //
 // The properties announce their changes with org.freedesktop.DBus.Properties.PropertiesChanged (the new
 // values, nothing invalidated), whoever made them: the window, the mouse, the executor or a script.
 // Arguments are bounded: a file name no longer than a path can be, at most the 22 values of a profile,
 // short texts; error replies quote at most a short piece of an argument.
 //
-// Profiles are read from and stored in config.ini; when the profile a call changes is the one the window
-// shows, the window's profile takes the change and is saved with it, so memory and file agree.
 
+#include "core/app/driver.h"
 #include "core/app/driver_bus.h"
-#include "platform/api/private_profile.h"
 
 #include <QDBusConnection>
 #include <QDBusContext>
@@ -28,15 +27,9 @@
 #include <optional>
 #include <string>
 
-namespace zeb {
-struct ProfileValues;
-}
-
 namespace zeb::gui {
 
-class CZEB_GMouseDlg;
-
-class DriverBusService : public QObject, protected QDBusContext {
+class DriverBusService : public QObject, protected QDBusContext, private DriverObserver {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.zeb.GMouse1")
     Q_PROPERTY(bool Connected READ connected)
@@ -48,8 +41,8 @@ class DriverBusService : public QObject, protected QDBusContext {
     Q_PROPERTY(QString ConfigPath READ configPath)
 
 public:
-    // `dialog` and `ini` must outlive the service.
-    DriverBusService(CZEB_GMouseDlg& dialog, platform::PrivateProfile& ini, QObject* parent = nullptr);
+    // `driver` must outlive the service.
+    explicit DriverBusService(Driver& driver, QObject* parent = nullptr);
     ~DriverBusService() override;
 
     // Exports the object and takes the service name on `bus`. The reason when that fails (no bus, the name
@@ -82,18 +75,22 @@ Q_SIGNALS:
 private:
     // Each answers false after sending the error reply.
     bool refuse(const char* errorName, const std::string& message);
+    bool refuse(const ScriptRefusal& refusal);
+    // False after the error reply when the driver refused the call.
+    bool done(const ScriptResult& result);
     bool checkRunning();
-    bool checkProfile(int n);
     bool checkFile(const QString& file, std::filesystem::path& path);
-    // Stores `values` as profile n, and in the window when it shows profile n.
-    bool store(int n, const ProfileValues& values);
     // The exported properties by name, as a reader gets them now.
     QVariantMap propertyValues() const;
     // Sends PropertiesChanged with the properties whose values differ from those last announced.
     void announcePropertyChanges();
 
-    CZEB_GMouseDlg& dialog_;
-    platform::PrivateProfile& ini_;
+    // --- DriverObserver ---
+    void profileWritten(std::int32_t profile) override;
+    void statusChanged(const DriverStatus& status) override;
+    void profileStored(std::int32_t profile) override;
+
+    Driver& driver_;
     QDBusConnection bus_;
     bool published_ = false;
     QVariantMap announced_; // the property values callers were last told

@@ -10,11 +10,6 @@ QString mainWindowTitle(Language language) {
     return isEnglish(language) ? QStringLiteral("KT7 GAMING MOUSE") : QStringLiteral("KT7宏编程电竞鼠标");
 }
 
-std::u16string plugInMessage(Language language) {
-    return isEnglish(language) ? std::u16string(u"Please plug-in【") + u"KT7" + u"】USB Mouse"
-                               : std::u16string(u"请插入【") + u"KT7" + u"】USB鼠标";
-}
-
 std::u16string keyboardBusyMessage(Language language) {
     return isEnglish(language) ? u"Recording needs the keyboard, but another program holds it. Please try again."
                                : u"录制需要键盘，但键盘正被其他程序占用，请重试。";

@@ -13,8 +13,6 @@ namespace zeb::gui {
 
 // The window's title in `language`; also the icon's tip, and how other starts know the driver's window.
 QString mainWindowTitle(Language language);
-// The message when no mouse is found at start-up.
-std::u16string plugInMessage(Language language);
 // The message when a recording cannot take the keyboard.
 std::u16string keyboardBusyMessage(Language language);
 // The system menu's entry that ends the driver (the tray menu's wording).

@@ -165,9 +165,25 @@ int CZEB_GMouseApp::InitInstance(const CommandLine& options) {
     LogindPowerWatcher power;
 
     platform::HidBus& bus = virtualMouse ? static_cast<platform::HidBus&>(*virtualMouse) : *hidapi;
-    DriverServices services{bus,    ini, pointer, input,    shell, priority, messages, keyCapture, deviceWatcher.get(),
-                            &power, {},  {},      udevRule_};
-    CZEB_GMouseDlg dialog(state_, std::move(services));
+    // Hands the device watcher's and the worker threads' news to this thread. The driver stops its watchers
+    // and threads before it goes; this object outlives it, and what is still queued goes with it unrun.
+    QObject driverThread;
+    DriverServices services{bus,
+                            ini,
+                            pointer,
+                            input,
+                            shell,
+                            priority,
+                            messages,
+                            keyCapture,
+                            deviceWatcher.get(),
+                            &power,
+                            udevRule_,
+                            [&driverThread](std::function<void()> task) {
+                                QMetaObject::invokeMethod(&driverThread, std::move(task), Qt::QueuedConnection);
+                            }};
+    Driver driver(state_, std::move(services));
+    CZEB_GMouseDlg dialog(driver);
     messages.setOwner(&dialog);
     keyCapture.deliverTo([&dialog](const KeyMessage& message) { dialog.recordKey(message); });
     // Queued: a refused grab is reported from inside the start of the recording, which must finish first.
@@ -177,7 +193,7 @@ int CZEB_GMouseApp::InitInstance(const CommandLine& options) {
     QObject::connect(&instance, &SingleInstance::restoreRequested, &dialog, &CZEB_GMouseDlg::restoreFromOtherStart);
     // Logout, kill and Ctrl+C end the driver as its Exit does (open dialogs end with it); the process then
     // ends with status 0.
-    TerminationSignals termination([&dialog](int) { dialog.closeDriver(); });
+    TerminationSignals termination([&driver](int) { driver.close(); });
 
     std::unique_ptr<VirtualMouseWindow> companion;
     if (virtualMouse) {
@@ -194,14 +210,14 @@ int CZEB_GMouseApp::InitInstance(const CommandLine& options) {
         companion->move(dialog.frameGeometry().right() + 16, dialog.y());
     }
     // Scripts reach the running driver over the session bus; without it the driver runs on alone.
-    DriverBusService scripting(dialog, ini);
-    if (!dialog.closing())
+    DriverBusService scripting(driver);
+    if (!driver.ended())
         if (const auto problem = scripting.publish(QDBusConnection::sessionBus()))
             std::fprintf(stderr, "ZEB_GMouse: %s\n", problem->c_str());
-    if (!dialog.closing() && !inputChoice.uinputFailure.empty())
+    if (!driver.ended() && !inputChoice.uinputFailure.empty())
         messages.showMessage(uinputFallbackMessage(state_.language, inputChoice.uinputFailure, udevRule_));
     // A signal may have ended the driver inside that message's own loop: then there is nothing left to run.
-    if (!dialog.closing())
+    if (!driver.ended())
         QApplication::exec();
     return 0;
 }

@@ -1,7 +1,5 @@
 #include "gui/ui/zeb_gmouse_dlg.h"
 
-#include "core/app/access_denied_message.h"
-#include "core/device/command_set.h"
 #include "core/ui/hit_test.h"
 #include "core/ui/paint_steps.h"
 #include "gui/desktop/termination_signals.h"
@@ -11,7 +9,6 @@
 #include "gui/ui/about_dialog.h"
 #include "gui/ui/file_dialog.h"
 #include "gui/ui/warning_dialog.h"
-#include "platform/api/virtual_keys.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -26,9 +23,6 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <cctype>
-#include <chrono>
-#include <thread>
 
 namespace zeb::gui {
 
@@ -36,38 +30,21 @@ namespace {
 
 // What the window system's minimise command is called in the system menu.
 constexpr int kMinimizeCommand = 0xF020;
-// Times Alt is released when the driver ends, so that no Alt stays held by a host action.
-constexpr int kAltReleases = 7;
-// Pause between finding the mouse and the first write to it.
-constexpr std::chrono::milliseconds kSettleBeforeFirstWrite{5};
-// Pointer speed the close routine leaves the desktop with.
-constexpr int kPointerSpeedAtExit = 10;
 
 Point toPoint(const QPointF& p) {
     return {static_cast<std::int32_t>(p.x()), static_cast<std::int32_t>(p.y())};
 }
 
-bool samePathIgnoringCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 } // namespace
 
-CZEB_GMouseDlg::CZEB_GMouseDlg(AppState& state, DriverServices services, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), state_(state), services_(std::move(services)),
-      messages_(services_.messages, state_.closed), config_(services_.ini, state_),
-      macros_(state_, services_.ini, messages_, *this, services_.keyCapture, macroClock_),
-      names_(layout_.functionNames, macros_.macros), loader_(services_.ini, state_, layout_, messages_, *this),
+CZEB_GMouseDlg::CZEB_GMouseDlg(Driver& driver, WindowServices services, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), driver_(driver), state_(driver.state()),
+      layout_(driver.layout()), services_(std::move(services)), names_(layout_.functionNames, driver.macros().macros),
       images_(state_.skinsDir), english_(englishTextFont()), chinese_(chineseTextFont()),
       renderer_(images_, english_, chinese_),
-      controller_(state_, window_, layout_, config_, macros_.panel, *this, *this, messages_),
-      writer_(state_, config_, link_, services_.pointer, *this, *this), tray_(*this, trayMenu_, driverIcon()),
-      animations_(state_, animation_, *this, animationClock_),
-      executor_(state_, macros_.macros, link_, config_, writer_, *this, services_.input, services_.shell,
-                services_.priority),
-      reader_(state_, link_, *this, services_.priority) {
+      controller_(state_, window_, layout_, driver.config(), driver.macros().panel, driver.animations(), *this,
+                  driver.messages()),
+      tray_(*this, trayMenu_, driverIcon()) {
     setAttribute(Qt::WA_OpaquePaintEvent); // every paint covers the whole window: nothing to erase
     setAttribute(Qt::WA_NoSystemBackground);
     setMouseTracking(true);
@@ -83,95 +60,26 @@ CZEB_GMouseDlg::CZEB_GMouseDlg(AppState& state, DriverServices services, QWidget
     connect(&systemMenu_, &QMenu::triggered, this, [this](QAction* action) { runCommand(action->data().toInt()); });
 
     trayMenu_.setCommandHandler([this](int command) { runCommand(command); });
-    // Any thread: the news is queued to the window thread.
-    writer_.setWrittenListener([this](std::int32_t profile) {
-        QMetaObject::invokeMethod(
-            this, [this, profile] { Q_EMIT profileWritten(profile); }, Qt::QueuedConnection);
-    });
+    driver_.attachView(*this);
 }
 
 CZEB_GMouseDlg::~CZEB_GMouseDlg() {
-    if (services_.deviceWatcher)
-        services_.deviceWatcher->stop();
-    if (services_.powerWatcher)
-        services_.powerWatcher->stop();
     closeFunctionPopup();
-    stopDeviceThreads();
-}
-
-void CZEB_GMouseDlg::stopDeviceThreads() {
-    // The reader first, so that no press reaches a stopped executor. Each stop joins its thread and does
-    // nothing the second time.
-    reader_.stop();
-    executor_.stop();
+    driver_.detachView();
 }
 
 bool CZEB_GMouseDlg::initialise() {
-    state_.closed = false; // a driver that starts has not ended, whatever an earlier window of this state did
-    state_.executorBusy = false;
-    state_.stopRequest = false;
-    reader_.start();
-    executor_.start();
-    animations_.startPromptBlink();
     setWindowIcon(driverIcon());
-
-    state_.configPath = state_.exeDir / "config.ini";
-    // Temporary files of saves that a crash or a kill cut short; this is the only driver of the session.
-    for (const std::filesystem::path& file :
-         {state_.configPath, userMacroPathFor(state_.exeDir, 1), userMacroPathFor(state_.exeDir, 0)})
-        services_.ini.sweepStaleTemporaryFiles(file);
-    state_.currentProfile = config_.ReadCurrentProfile(state_.configPath);
-    state_.language = config_.ReadLanguage(state_.configPath);
-    config_.LoadProfile(state_.configPath, state_.currentProfile, false);
-    applyTitle();
-
-    // The skin folder is chosen by the application (beside the program, or the installed one).
-    if (state_.skinsDir.empty())
-        state_.skinsDir = state_.exeDir / "skins";
-    // A missing layout file runs the close routine; once it has run, nothing else of the start-up does.
-    loadLayouts();
-    if (state_.closed)
-        return false;
-    createMacroControlObjects();
-    loader_.LoadWarningLayout();
-    if (state_.closed)
-        return false;
-    shape_ = ShapeMainWindow(*this, images_, layout_);
-
-    macros_.panel.loadUserMacros();
-    attachMenus();
-    if (state_.closed)
-        return false; // ended (a signal) while the missing-macro-file message was open
-
-    state_.connected = DiscoverMouse(services_.bus, link_);
-    if (!state_.connected || link_.accessDenied()) {
-        // Plugged in but not ours to open: asking to plug it in would mislead.
-        messages_.showMessage(state_.connected ? accessDeniedMessage(state_.language, services_.udevRule)
-                                               : plugInMessage(state_.language));
-        closeDriver();
+    const Driver::StartOutcome outcome = driver_.start();
+    applyTitle(); // in the language the start-up read
+    if (outcome != Driver::StartOutcome::Running)
         return false; // nothing is sent, saved or set after the close routine
-    }
-    std::this_thread::sleep_for(kSettleBeforeFirstWrite);
-    writer_.WriteAllSettings();
-
-    if (services_.deviceWatcher)
-        services_.deviceWatcher->start([this](const platform::DeviceEvent& event) {
-            QMetaObject::invokeMethod(
-                this, [this, event] { onDeviceEvent(event); }, Qt::QueuedConnection);
-        });
-    if (services_.powerWatcher)
-        services_.powerWatcher->start([this](bool) { onPowerEvent(); });
+    createMacroControlObjects();
+    shape_ = ShapeMainWindow(*this, images_, layout_);
+    attachMenus();
     qApp->installEventFilter(this);
     show();
     return true;
-}
-
-void CZEB_GMouseDlg::loadLayouts() {
-    loader_.LoadMainLayout();
-    if (!state_.closed)
-        loader_.LoadColorLayout();
-    if (!state_.closed)
-        loader_.LoadAdvancedLayout();
 }
 
 void CZEB_GMouseDlg::attachMenus() {
@@ -184,17 +92,10 @@ void CZEB_GMouseDlg::applyTitle() {
 }
 
 void CZEB_GMouseDlg::SwitchLanguage(Language language) {
-    // Without its layout files the other language could only end the driver; VER_SEL would then end
-    // every later start too. Refused before anything changes.
-    if (!loader_.layoutFilesPresent(language)) {
-        messages_.showMessage(kLayoutFileMissingMessage);
-        return;
-    }
-    state_.language = language;
-    config_.WriteLanguage(state_.configPath, language);
-    loadLayouts();
-    loader_.LoadWarningLayout();
-    macros_.panel.onLanguageSwitched();
+    driver_.switchLanguage(language); // the driver tells the window (languageSwitched) when it switched
+}
+
+void CZEB_GMouseDlg::languageSwitched() {
     if (state_.currentPage == SkinPage::Advanced)
         invalidate(RepaintArea::WholeWindow);
     attachMenus();
@@ -205,42 +106,24 @@ void CZEB_GMouseDlg::SwitchLanguage(Language language) {
 // --- Recording ---
 
 void CZEB_GMouseDlg::recordKey(const KeyMessage& message) {
-    macros_.recorder.recordKeyMessage(message);
+    driver_.macros().recorder.recordKeyMessage(message);
     syncMacroControls();
 }
 
 void CZEB_GMouseDlg::keyCaptureFailed() {
-    if (macros_.recorderState.recording) {
-        macros_.panel.onAdvancedCell(kRecordCell); // the record cell again: stop
+    MacroSubsystem& macros = driver_.macros();
+    if (macros.recorderState.recording) {
+        macros.panel.onAdvancedCell(kRecordCell); // the record cell again: stop
         syncMacroControls();
         invalidate(RepaintArea::WholeWindow);
     }
-    messages_.showMessage(keyboardBusyMessage(state_.language));
+    driver_.messages().showMessage(keyboardBusyMessage(state_.language));
 }
 
 // --- Ending ---
 
-void CZEB_GMouseDlg::closeDriver() {
-    if (state_.closed)
-        return; // already ending: the mouse has been told once
-    // From here on nothing of the driver acts: a playing macro ends with its keys released and the
-    // mouse's presses are no longer taken, before the host and the mouse are told. Then the driver is
-    // closed for whatever resumes after a message box or a dialog open now: the full settings write, the
-    // saves and the pointer settings do nothing more, and no message box opens.
-    stopDeviceThreads();
-    state_.closed = true;
-    for (int i = 0; i < kAltReleases; ++i)
-        services_.input.key({platform::vk::Menu, 0, false}, false);
+void CZEB_GMouseDlg::driverEnded() {
     tray_.RemoveTrayIcon();
-    if (link_.writeSide().handle)
-        SendCommand(link_, DeviceCommand::HostExit, 0, 0);
-    services_.pointer.restorePointerSpeed(kPointerSpeedAtExit);
-    endProgram();
-}
-
-void CZEB_GMouseDlg::endProgram() {
-    stopDeviceThreads();
-    state_.closed = true;
     closeFunctionPopup();
     destroyMacroControls();
     hide();
@@ -273,42 +156,22 @@ void CZEB_GMouseDlg::noteShown() {
     if (state_.windowShown.exchange(shown) == shown || !shown || state_.closed)
         return;
     if (!state_.armed && state_.currentPage == SkinPage::Main)
-        animations_.startPromptBlink();
+        driver_.animations().startPromptBlink();
     if (state_.currentPage == SkinPage::Color)
-        animations_.startLedPreview();
+        driver_.animations().startLedPreview();
 }
 
 void CZEB_GMouseDlg::closeEvent(QCloseEvent* event) {
     event->ignore(); // the close routine hides the window and ends the program itself
-    if (!state_.closed)
-        closeDriver();
-}
-
-void CZEB_GMouseDlg::onDeviceEvent(const platform::DeviceEvent& event) {
-    if (state_.closed || !samePathIgnoringCase(event.path, link_.devicePath()))
-        return;
-    if (event.change == platform::DeviceChange::Arrival) {
-        if (!state_.connected)
-            state_.connected = DiscoverMouse(services_.bus, link_);
-        Q_EMIT shownStateChanged();
-        return;
-    }
-    // The mouse is gone: nothing can be sent to it, and the pointer speed is left as it is.
-    state_.connected = false;
-    Q_EMIT shownStateChanged();
-    tray_.RemoveTrayIcon();
-    endProgram();
-}
-
-void CZEB_GMouseDlg::onPowerEvent() {
-    if (!state_.closed)
-        writer_.WriteAllSettings();
+    driver_.close();
 }
 
 void CZEB_GMouseDlg::restoreFromOtherStart() {
-    if (state_.closed)
-        return;
-    // Hidden to the tray or minimised: bring it back as the icon's Show Window does, so no stale icon stays.
+    driver_.bringBackWindow();
+}
+
+void CZEB_GMouseDlg::bringBack() {
+    // Hidden to the tray or minimised: back as the icon's Show Window does, so no stale icon stays.
     tray_.ShowFromTray();
 }
 
@@ -331,7 +194,7 @@ void CZEB_GMouseDlg::runCommand(int command) {
     case kCloseCommand:
     case kTrayExitCommand:
     case kTrayExitCommandCn:
-        closeDriver();
+        driver_.close();
         break;
     default:
         break;
@@ -354,10 +217,11 @@ bool CZEB_GMouseDlg::onNoCell(Point point) const {
 PaintPlan CZEB_GMouseDlg::paintPlan() {
     AdvancedPanelLook look;
     if (state_.currentPage == SkinPage::Advanced) {
-        look = advancedPanelLook(macros_.panel);
-        look.recordingWindowKeysOnly = macros_.recorderState.recording && services_.keyCapture.capturesWindowKeysOnly();
+        const MacroSubsystem& macros = driver_.macros();
+        look = advancedPanelLook(macros.panel);
+        look.recordingWindowKeysOnly = macros.recorderState.recording && driver_.keyCapture().capturesWindowKeysOnly();
     }
-    const PaintInput input{state_, window_, animation_, layout_, names_, look};
+    const PaintInput input{state_, window_, driver_.animation(), layout_, names_, look};
     return composeMainWindow(input);
 }
 
@@ -379,7 +243,11 @@ void CZEB_GMouseDlg::invalidate(RepaintArea area) {
     const QRegion region = area == RepaintArea::RepaintRegion ? shape_.RepaintRegion : QRegion(rect());
     pendingRepaint_ += region;
     update(region);
-    Q_EMIT shownStateChanged();
+}
+
+void CZEB_GMouseDlg::showChanges() {
+    invalidate(RepaintArea::WholeWindow);
+    updateNow();
 }
 
 void CZEB_GMouseDlg::updateNow() {
@@ -394,11 +262,7 @@ void CZEB_GMouseDlg::updateNow() {
 void CZEB_GMouseDlg::invalidateMainWindow() {
     // Any thread: the repaint is queued to the window thread.
     QMetaObject::invokeMethod(
-        this,
-        [this] {
-            update(state_.currentPage == SkinPage::Advanced ? shape_.RepaintRegion : QRegion(rect()));
-            Q_EMIT shownStateChanged();
-        },
+        this, [this] { update(state_.currentPage == SkinPage::Advanced ? shape_.RepaintRegion : QRegion(rect())); },
         Qt::QueuedConnection);
 }
 
@@ -451,6 +315,7 @@ void CZEB_GMouseDlg::mouseReleaseEvent(QMouseEvent* event) {
     }
     controller_.OnLButtonUp(toPoint(event->position()));
     syncMacroControls();
+    driver_.noteStatus(); // a profile button or the revert cell chose another profile
 }
 
 void CZEB_GMouseDlg::keyPressEvent(QKeyEvent* event) {
@@ -465,7 +330,7 @@ bool CZEB_GMouseDlg::eventFilter(QObject* watched, QEvent* event) {
     // The event list's context menu opens on a right-button release anywhere on the window thread (the
     // list accepts its mouse events, so they never reach this window); not while a recording runs.
     if (event->type() == QEvent::MouseButtonRelease && macroControls_ && macroControls_->exists() &&
-        !macros_.recorderState.recording && watched->isWidgetType()) {
+        !driver_.macros().recorderState.recording && watched->isWidgetType()) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         // A release a control leaves unaccepted goes on to its parents and passes here again: once only.
         const std::pair<quint64, QPoint> release{mouse->timestamp(), mouse->globalPosition().toPoint()};
@@ -514,11 +379,7 @@ void CZEB_GMouseDlg::hideToTray() {
 }
 
 WriteOutcome CZEB_GMouseDlg::writeAllSettings() {
-    return writer_.WriteAllSettings();
-}
-
-void CZEB_GMouseDlg::showMessage(std::u16string_view text) {
-    messages_.showMessage(text);
+    return driver_.writeAllSettings();
 }
 
 void CZEB_GMouseDlg::openWebPage(std::u16string_view address) {
@@ -548,7 +409,7 @@ int CZEB_GMouseDlg::askLeftButtonWarning(Point origin) {
 void CZEB_GMouseDlg::openFunctionPopup(Point origin) {
     closeFunctionPopup();
     popup_ = new CMenuDlg(
-        state_, window_, layout_, macros_.macros, images_, english_, chinese_, [this] { repaint(); }, this);
+        state_, window_, layout_, driver_.macros().macros, images_, english_, chinese_, [this] { repaint(); }, this);
     popup_->openAt(QPoint(origin.x, origin.y));
 }
 
@@ -562,7 +423,7 @@ void CZEB_GMouseDlg::closeFunctionPopup() {
 }
 
 void CZEB_GMouseDlg::createMacroControlObjects() {
-    macroControls_ = std::make_unique<MacroControls>(*this, state_, layout_, macros_, *this, contextMenu_);
+    macroControls_ = std::make_unique<MacroControls>(*this, state_, layout_, driver_.macros(), *this, contextMenu_);
 }
 
 void CZEB_GMouseDlg::createMacroControls() {
@@ -581,7 +442,7 @@ void CZEB_GMouseDlg::syncMacroControls() {
 }
 
 void CZEB_GMouseDlg::startLedPreview() {
-    animations_.startLedPreview();
+    driver_.animations().startLedPreview();
 }
 
 } // namespace zeb::gui
