@@ -187,7 +187,7 @@ TEST_F(UserFolderTest, AMissingInstalledFileIsReportedAndTheOthersAreStillCopied
 }
 
 // Runs as an ordinary user only: root writes into any folder. scripts/test runs it as user nobody.
-TEST_F(UserFolderTest, UnwritableConfigurationHomeIsReported) {
+TEST_F(UserFolderTest, UnwritableConfigurationHomeIsReportedAsUser) {
     if (::geteuid() == 0)
         GTEST_SKIP() << "root writes everywhere";
     fs::create_directories(root / "config-home");
@@ -199,7 +199,7 @@ TEST_F(UserFolderTest, UnwritableConfigurationHomeIsReported) {
     EXPECT_FALSE(fs::exists(target));
 }
 
-TEST(HidapiAccessTest, ANodeThisUserMayNotOpenIsAccessDenied) {
+TEST(HidapiAccessTest, ANodeThisUserMayNotOpenIsAccessDeniedAsUser) {
     if (::geteuid() == 0)
         GTEST_SKIP() << "root opens every node";
     TempDir dir;

@@ -152,7 +152,7 @@ TEST_F(PrivateProfileTest, FileOverTheSizeCapIsUnreadableAndKeptWhole) {
     }
 }
 
-TEST_F(PrivateProfileTest, UnreadableFileIsNotOverwritten) {
+TEST_F(PrivateProfileTest, UnreadableFileIsNotOverwrittenAsUser) {
     if (::geteuid() == 0)
         GTEST_SKIP() << "root reads every file";
     writeBytes(file, "[S]\r\nk=secret\r\n");
@@ -180,7 +180,7 @@ TEST_F(PrivateProfileTest, RewriteKeepsModeAndLinksAndLeavesNoTemporaryFiles) {
     EXPECT_EQ(entries, 2); // the file and the link, no leftovers
 }
 
-TEST_F(PrivateProfileTest, ReadOnlyFolderRefusesWritesAndKeepsTheFile) {
+TEST_F(PrivateProfileTest, ReadOnlyFolderRefusesWritesAndKeepsTheFileAsUser) {
     if (::geteuid() == 0)
         GTEST_SKIP() << "root writes into read-only folders";
     writeBytes(file, "[S]\r\nk=1\r\n");
@@ -552,7 +552,7 @@ TEST(PrivateProfileProcesses, ALockHeldForGoodMakesTheWriteFailInsteadOfHanging)
 // A link in the place of config.ini is followed only when no other user could have put it there: it is
 // this user's (or root's) and its folder is writable by this user alone. Otherwise the write is refused
 // with the save failure's reason, and the file the link points to keeps its bytes.
-TEST(PrivateProfileLinks, ALinkIsFollowedOnlyWhereNoOtherUserCouldHavePutIt) {
+TEST(PrivateProfileLinks, ALinkIsFollowedOnlyWhereNoOtherUserCouldHavePutItAsUser) {
     struct Case {
         const char* name;
         mode_t folderMode;

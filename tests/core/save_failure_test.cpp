@@ -39,7 +39,7 @@ class SaveFailureTest : public test::MacroFixture {};
 
 // As an ordinary user (scripts/test runs it as nobody): the macro panel's save and a profile save into a
 // folder the user may not write are told and leave both files.
-TEST_F(SaveFailureTest, ReadOnlyFolderIsToldAndKeepsTheFiles) {
+TEST_F(SaveFailureTest, ReadOnlyFolderIsToldAndKeepsTheFilesAsUser) {
     if (::geteuid() == 0)
         GTEST_SKIP() << "root writes into read-only folders";
     const fs::path macroFile = dir / "Macro_EN.dat";
