@@ -682,6 +682,20 @@ TEST_F(DriverBusWithWindowTest, ShowWindowBringsItBackAndQuitRunsTheCloseRoutine
     EXPECT_EQ(late.errorMessage(), QStringLiteral("the driver is ending"));
 }
 
+// The service needs no window: the driver answers, and asks whatever view shows it to show the change,
+// to come back and to end.
+TEST_F(DriverBusTest, TheDriverAnswersWithoutAWindowAndTellsItsView) {
+    EXPECT_EQ(callDirectly("ApplyProfile", {2}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(state.currentProfile.load(), 2);
+    EXPECT_EQ(view.changesShown, 1);
+    EXPECT_EQ(callDirectly("ShowWindow", {}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(view.bringBacks, 1);
+    EXPECT_EQ(callDirectly("Quit", {}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(test::processEventsUntil([&] { return driver->ended(); }));
+    EXPECT_EQ(view.ends, 1);
+    EXPECT_EQ(reports().back(), test::commandReport(0x20, 0, 0));
+}
+
 } // namespace
 } // namespace zeb::gui
 
