@@ -8,14 +8,9 @@
 #include "core/settings/profile_store.h"
 #include "platform/api/virtual_keys.h"
 #include "platform/fake/manual_device_watcher.h"
-#include "platform/fake/memory_pointer_settings.h"
-#include "platform/fake/recording_host_shell.h"
-#include "platform/fake/recording_input_synthesizer.h"
-#include "platform/fake/virtual_mouse.h"
 #include "support/device_fixture.h"
+#include "support/driver_doubles.h"
 #include "support/recording_driver_view.h"
-#include "support/recording_sinks.h"
-#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -32,11 +27,6 @@ namespace fs = std::filesystem;
 using test::commandReport;
 using test::readBytes;
 using Report = std::vector<std::uint8_t>;
-
-class NoThreadPriority : public platform::ThreadPriority {
-public:
-    bool raiseCurrentThread() override { return false; }
-};
 
 // Power events injected by the test, delivered on its thread.
 class ManualPowerWatcher : public platform::PowerWatcher {
@@ -68,12 +58,9 @@ public:
     std::vector<std::int32_t> stored;
 };
 
-class DriverTest : public ::testing::Test {
+class DriverTest : public ::testing::Test, protected test::DriverDoubles {
 protected:
     DriverTest() {
-        fs::copy_file(ZEB_SAMPLE_CONFIG, dir / "config.ini");
-        for (const char* name : {"Macro_EN.dat", "Macro_CN.dat"})
-            fs::copy_file(fs::path(ZEB_RESOURCES_DIR) / name, dir / name);
         // The core reads only the layout files' cells; empty files are a skin without cells.
         for (Language language : {Language{0}, Language{1}})
             for (LayoutFile file : {LayoutFile::Main, LayoutFile::Advanced, LayoutFile::Color, LayoutFile::Warning}) {
@@ -81,7 +68,6 @@ protected:
                 fs::create_directories(path.parent_path());
                 test::writeBytes(path, "");
             }
-        state.exeDir = dir.path();
         state.skinsDir = dir / "skins";
     }
     ~DriverTest() override { driver.reset(); }
@@ -136,17 +122,6 @@ protected:
     }
     std::string files() const { return readBytes(dir / "config.ini"); }
 
-    test::TempDir dir;
-    platform::PrivateProfile ini;
-    AppState state;
-    platform::VirtualMouse mouse;
-    platform::FakeHidBus noMouse;
-    platform::MemoryPointerSettings pointer{7, 3};
-    platform::RecordingInputSynthesizer input;
-    platform::RecordingHostShell shell;
-    NoThreadPriority priority;
-    test::RecordingMessageSink messages;
-    test::RecordingKeyCaptureSink keyCapture;
     platform::ManualDeviceWatcher deviceWatcher;
     ManualPowerWatcher powerWatcher;
     test::RecordingDriverView view;

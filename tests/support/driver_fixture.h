@@ -7,12 +7,8 @@
 
 #include "core/app/driver.h"
 #include "gui/ui/zeb_gmouse_dlg.h"
-#include "platform/fake/memory_pointer_settings.h"
-#include "platform/fake/recording_host_shell.h"
-#include "platform/fake/recording_input_synthesizer.h"
-#include "platform/fake/virtual_mouse.h"
+#include "support/driver_doubles.h"
 #include "support/recording_sinks.h"
-#include "support/temp_dir.h"
 
 #include <QTest>
 
@@ -27,20 +23,9 @@
 
 namespace zeb::test {
 
-class NoThreadPriority : public platform::ThreadPriority {
-public:
-    bool raiseCurrentThread() override { return false; }
-};
-
-class DriverFixture : public ::testing::Test {
+class DriverFixture : public ::testing::Test, protected DriverDoubles {
 protected:
-    DriverFixture() {
-        std::filesystem::copy_file(ZEB_SAMPLE_CONFIG, dir / "config.ini");
-        state.exeDir = dir.path();
-        state.skinsDir = ZEB_SAMPLE_SKINS;
-        for (const char* name : {"Macro_EN.dat", "Macro_CN.dat"})
-            std::filesystem::copy_file(std::filesystem::path(ZEB_RESOURCES_DIR) / name, dir / name);
-    }
+    DriverFixture() { state.skinsDir = ZEB_SAMPLE_SKINS; }
 
     void setLanguage(Language language) {
         ini.writeString(u"Init", u"VER_SEL", language ? u"1" : u"0", dir / "config.ini");
@@ -101,18 +86,7 @@ protected:
         QTest::mouseRelease(dialog.get(), Qt::LeftButton, Qt::NoModifier, at);
     }
 
-    TempDir dir;
-    platform::PrivateProfile ini;
-    AppState state;
-    platform::VirtualMouse mouse;
-    platform::FakeHidBus noMouse;
-    platform::MemoryPointerSettings pointer{7, 3};
-    platform::RecordingInputSynthesizer input;
-    platform::RecordingHostShell shell;
-    NoThreadPriority priority;
-    RecordingMessageSink messages;
-    MessageSink* messageSink = &messages; // the window's message boxes; set before start()
-    RecordingKeyCaptureSink keyCapture;
+    MessageSink* messageSink = &messages;   // the window's message boxes; set before start()
     KeyCaptureSink* keyInput = &keyCapture; // the recorder's key capture; set before start()
     std::vector<FileDialogRequest> fileRequests;
     std::optional<std::filesystem::path> chosenFile;
