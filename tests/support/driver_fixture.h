@@ -55,6 +55,9 @@ protected:
 
     void makeDriver(platform::HidBus& bus) {
         dialog.reset(); // a window never outlives its driver
+        // What an earlier driver posted to itself goes with it.
+        QCoreApplication::removePostedEvents(&driverThread);
+        driver.reset();
         DriverServices services{bus,
                                 ini,
                                 pointer,
