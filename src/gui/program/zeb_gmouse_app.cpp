@@ -139,7 +139,9 @@ int CZEB_GMouseApp::InitInstance(const CommandLine& options) {
     const platform::DesktopSession session =
         platform::DesktopSession::fromEnvironment(sessionKind == SessionKind::Wayland);
     keyCapture.captureWindowKeysOnly(session.wayland);
-    const auto pointerBackend = platform::makePointerSettings(platform::choosePointerBackend(session));
+    // A speed an earlier run of this user left changed (killed before its close routine) goes back here.
+    const auto pointerBackend =
+        platform::makeDriverPointerSettings(platform::choosePointerBackend(session), state_.exeDir);
     platform::PointerSettings& pointer = *pointerBackend;
     // X11: XTEST. Wayland: uinput, whose keys reach every window; XTEST where it cannot be had.
     const InputBackendChoice inputChoice =
