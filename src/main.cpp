@@ -1,6 +1,7 @@
 // The driver's entry point.
 
 #include "core/app/desktop_session.h"
+#include "gui/desktop/termination_signals.h"
 #include "gui/desktop/x11_connection.h"
 #include "gui/program/zeb_gmouse_app.h"
 #include "zeb_version.h"
@@ -52,6 +53,8 @@ int main(int argc, char** argv) {
         platform.emplace("QT_QPA_PLATFORM", *name, true);
     std::optional<zeb::ToolkitVariable> socketRepaints;
     socketRepaints.emplace(zeb::gui::kSocketRepaintsVariable, zeb::gui::kSocketRepaintsValue, false);
+    // The X server may go first (a logout): the driver then ends through the toolkit's exit, not by SIGPIPE.
+    zeb::gui::surviveBrokenPipes();
     QApplication application(argc, argv);
     // Read by the toolkit's start; the programs the driver starts get the session's own values.
     platform.reset();

@@ -5,6 +5,7 @@
 
 #include "core/app/access_denied_message.h"
 #include "core/app/driver.h"
+#include "core/app/exit_goodbye.h"
 #include "core/settings/profile_store.h"
 #include "platform/api/virtual_keys.h"
 #include "platform/fake/manual_device_watcher.h"
@@ -15,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -334,6 +337,65 @@ TEST_F(DriverTest, AfterTheViewIsDetachedNothingReachesIt) {
     EXPECT_EQ(view.invalidations, invalidations);
     EXPECT_EQ(view.ends, 0);
     EXPECT_EQ(mouse.featureReports().back(), commandReport(0x20, 0, 0)) << "the driver itself still ends properly";
+}
+
+// What an exit handler registered before the driver's own sees of the driver's end; it runs after it.
+std::function<void()> gAfterGoodbye;
+void runAfterGoodbye() {
+    if (gAfterGoodbye)
+        gAfterGoodbye();
+}
+
+// The toolkit ends the process with exit(1) when the X server has gone: on the way out the mouse hears the
+// goodbye, Alt is released and the pointer speed goes back, but the view (whose display is gone) is not
+// told, the watchers stop, and the status stays 1. A driver that has ended normally says nothing more.
+TEST_F(DriverTest, AnExitUnderTheRunningDriverSaysGoodbyeWithoutTheView) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto reportEnd = [this] {
+        gAfterGoodbye = [this] {
+            const auto reports = mouse.featureReports();
+            std::string last = "none";
+            if (!reports.empty()) {
+                last.clear();
+                for (const std::uint8_t byte : reports.back()) {
+                    char hex[4];
+                    std::snprintf(hex, sizeof hex, "%02x ", byte);
+                    last += hex;
+                }
+            }
+            const bool watching = deviceWatcher.inject({platform::DeviceChange::Removal, "/dev/hidraw-other"});
+            std::fprintf(stderr, "at exit: last report %s| Alt released %d times | speed %d | view told %d | %s\n",
+                         last.c_str(), altReleases(), pointer.pointerSpeed().value_or(-1), view.ends,
+                         watching ? "watching" : "not watching");
+        };
+        std::atexit(&runAfterGoodbye);
+    };
+
+    EXPECT_EXIT(
+        {
+            reportEnd();
+            if (start(mouse) != Driver::StartOutcome::Running)
+                std::_Exit(3);
+            ExitGoodbye goodbye(*driver);
+            if (!goodbye.armed())
+                std::_Exit(4);
+            std::exit(1);
+        },
+        ::testing::ExitedWithCode(1),
+        "at exit: last report 07 20 00 00 00 00 00 00 \\| Alt released 7 times \\| speed 10 \\| view told 0 \\| "
+        "not watching");
+
+    EXPECT_EXIT(
+        {
+            reportEnd();
+            if (start(mouse) != Driver::StartOutcome::Running)
+                std::_Exit(3);
+            { ExitGoodbye goodbye(*driver); } // the program's normal end takes it away first
+            mouse.clearFeatureReports();
+            std::exit(2);
+        },
+        ::testing::ExitedWithCode(2),
+        "at exit: last report none\\| Alt released 0 times \\| speed [0-9]+ \\| view told 0");
 }
 
 } // namespace

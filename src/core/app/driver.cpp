@@ -197,6 +197,20 @@ void Driver::close() {
     finish();
 }
 
+void Driver::closeAsProcessEnds() {
+    if (state_.closed)
+        return;
+    // Nothing of the threads may reach the view from here on.
+    stopDeviceThreads();
+    animations_.stop();
+    view_ = nullptr;
+    close();
+    if (services_.deviceWatcher)
+        services_.deviceWatcher->stop();
+    if (services_.powerWatcher)
+        services_.powerWatcher->stop();
+}
+
 void Driver::finish() {
     stopDeviceThreads();
     state_.closed = true;

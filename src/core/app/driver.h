@@ -151,6 +151,12 @@ public:
 
     // The close routine (see above). Idempotent.
     void close();
+    // The close routine as the process ends under the driver, with no return to the event loop (exit()
+    // called by the toolkit when its display connection broke; see exit_goodbye.h): the threads stop, the
+    // view is forgotten without being told (its window system may be gone, and the toolkit could end the
+    // process again from inside exit()), the host and the mouse are told as close() tells them, and the
+    // watchers stop. Nothing when the driver has already ended. Called on the driver's thread.
+    void closeAsProcessEnds();
     void closeDriver() override { close(); }
     // The driver has ended (AppState::closed): the close routine has run, or the mouse was unplugged.
     bool ended() const { return state_.closed; }

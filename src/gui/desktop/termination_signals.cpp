@@ -27,7 +27,17 @@ void onTerminationSignal(int signal) {
     errno = savedErrno;
 }
 
+void onBrokenPipe(int) {}
+
 } // namespace
+
+void surviveBrokenPipes() {
+    struct sigaction action = {};
+    action.sa_handler = onBrokenPipe;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGPIPE, &action, nullptr);
+}
 
 TerminationSignals::TerminationSignals(std::function<void(int)> onSignal, QObject* parent)
     : QObject(parent), onSignal_(std::move(onSignal)) {

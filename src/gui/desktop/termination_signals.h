@@ -40,6 +40,13 @@ private:
     bool installed_ = false;
 };
 
+// For the whole process, from before the toolkit connects to the display: a write to a connection whose
+// other end has gone (the X server, the session bus) fails with EPIPE, where the toolkit notices the broken
+// connection and ends the program through exit(), which the driver's goodbye survives (exit_goodbye.h).
+// SIGPIPE's default action would end the process on the spot, with no goodbye at all. A handler that does
+// nothing, not SIG_IGN: the programs the driver starts get the default action back with their exec.
+void surviveBrokenPipes();
+
 // Ends every dialog still open as if it were cancelled, so that a message box or a file dialog open when
 // the driver is told to end does not keep the process alive: its exec() returns and the caller, seeing a
 // driver that is closing, goes no further. The driver's end (the close routine, an unplugged mouse) calls it,

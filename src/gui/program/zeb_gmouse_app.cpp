@@ -2,6 +2,7 @@
 
 #include "core/app/app_paths.h"
 #include "core/app/desktop_session.h"
+#include "core/app/exit_goodbye.h"
 #include "platform/linux/user_folder.h"
 
 #include "gui/dbus/driver_bus_service.h"
@@ -85,8 +86,9 @@ Options:
   --version                 print the version and end
 
 Exit status: 0 when the driver ended through its close routine (Exit, logout, SIGTERM, SIGINT, SIGHUP) or
-handed over to a driver that already ran; 1 when start-up ended it (no mouse, a skin it cannot use); 2
-when the command line was not understood.
+handed over to a driver that already ran; 1 when start-up ended it (no mouse, a skin it cannot use), or
+when the display went away under it (the mouse and the desktop were told all the same); 2 when the
+command line was not understood.
 )";
 }
 
@@ -139,7 +141,9 @@ int CZEB_GMouseApp::InitInstance(const CommandLine& options) {
     const platform::DesktopSession session =
         platform::DesktopSession::fromEnvironment(sessionKind == SessionKind::Wayland);
     keyCapture.captureWindowKeysOnly(session.wayland);
-    const auto pointerBackend = platform::makePointerSettings(platform::choosePointerBackend(session));
+    // A speed an earlier run of this user left changed (killed before its close routine) goes back here.
+    const auto pointerBackend =
+        platform::makeDriverPointerSettings(platform::choosePointerBackend(session), state_.exeDir);
     platform::PointerSettings& pointer = *pointerBackend;
     // X11: XTEST. Wayland: uinput, whose keys reach every window; XTEST where it cannot be had.
     const InputBackendChoice inputChoice =
@@ -200,6 +204,10 @@ int CZEB_GMouseApp::InitInstance(const CommandLine& options) {
         companion = std::make_unique<VirtualMouseWindow>(*virtualMouse, log.isOpen() ? &log : nullptr);
         QObject::connect(&dialog, &CZEB_GMouseDlg::ended, companion.get(), &QWidget::close);
     }
+
+    // The X server may go first (a logout, a compositor crash): the toolkit then ends the process with
+    // exit(1) from its event processing, and this hook runs the close routine's goodbye on the way out.
+    ExitGoodbye goodbye(driver);
 
     // A start-up that ran the close routine ends here: its quit would be lost (a message box's own loop
     // may have taken it), and an event loop without a window would hold the single-instance lock.

@@ -8,6 +8,8 @@
 // callers then leave that setting alone. Safe to call from any thread.
 
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace zeb::platform {
 
@@ -29,6 +31,15 @@ public:
         if (pointerSpeed())
             setPointerSpeed(speedAtExit);
     }
+
+    // Desktops that keep the speed across sessions: the desktop's speed as it is now, exactly, as one line
+    // of text that restoreSpeedRecord() takes back, in this process or a later one. Nothing where the speed
+    // lasts only as long as the session, or when it cannot be read.
+    virtual std::optional<std::string> speedRecord() { return std::nullopt; }
+    // Puts back a speed that speedRecord() gave; the value this object would put back at the end is
+    // forgotten, the desktop now has its own again. False when the desktop did not take it (its service does
+    // not answer) or the record is not one of this desktop's.
+    virtual bool restoreSpeedRecord(std::string_view /*record*/) { return false; }
 };
 
 } // namespace zeb::platform

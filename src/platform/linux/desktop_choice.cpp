@@ -2,6 +2,7 @@
 
 #include "platform/linux/gsettings_pointer_settings.h"
 #include "platform/linux/kwin_pointer_settings.h"
+#include "platform/linux/remembered_pointer_speed.h"
 #include "platform/linux/x11_pointer_settings.h"
 
 #include <algorithm>
@@ -56,6 +57,20 @@ std::unique_ptr<PointerSettings> makePointerSettings(PointerBackend backend) {
         break;
     }
     return std::make_unique<X11PointerSettings>();
+}
+
+bool keepsSpeedAcrossSessions(PointerBackend backend) {
+    return backend == PointerBackend::GnomeSettings || backend == PointerBackend::KWin;
+}
+
+std::unique_ptr<PointerSettings> makeDriverPointerSettings(PointerBackend backend,
+                                                           const std::filesystem::path& userFolder) {
+    if (!keepsSpeedAcrossSessions(backend))
+        return makePointerSettings(backend);
+    auto remembered = std::make_unique<RememberedPointerSpeed>(
+        makePointerSettings(backend), backend == PointerBackend::KWin ? "KWin" : "GNOME", userFolder);
+    remembered->putBackLeftover();
+    return remembered;
 }
 
 } // namespace zeb::platform

@@ -5,6 +5,7 @@
 
 #include "platform/api/pointer_settings.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -28,5 +29,15 @@ enum class PointerBackend {
 
 PointerBackend choosePointerBackend(const DesktopSession& session);
 std::unique_ptr<PointerSettings> makePointerSettings(PointerBackend backend);
+
+// Whether the backend's desktop keeps the speed across sessions (GNOME, KWin), so that a driver killed
+// before its close routine would leave the desktop's speed changed for good.
+bool keepsSpeedAcrossSessions(PointerBackend backend);
+
+// The pointer settings of a starting driver: where the desktop keeps the speed across sessions, its own
+// value is remembered in `userFolder` until it is put back (remembered_pointer_speed.h), and a value an
+// earlier run could not put back goes back now. Call once per user, from the only driver that runs.
+std::unique_ptr<PointerSettings> makeDriverPointerSettings(PointerBackend backend,
+                                                           const std::filesystem::path& userFolder);
 
 } // namespace zeb::platform

@@ -69,4 +69,19 @@ void GSettingsPointerSettings::restorePointerSpeed(int) {
         original_.reset();
 }
 
+std::optional<std::string> GSettingsPointerSettings::speedRecord() {
+    std::scoped_lock lock(mutex_);
+    const auto value = read();
+    return value ? std::optional<std::string>(relativeSpeedText(*value)) : std::nullopt;
+}
+
+bool GSettingsPointerSettings::restoreSpeedRecord(std::string_view record) {
+    std::scoped_lock lock(mutex_);
+    const auto value = relativeSpeedFromText(record);
+    if (!value || !write(*value))
+        return false;
+    original_.reset();
+    return true;
+}
+
 } // namespace zeb::platform

@@ -5,7 +5,8 @@
 // once and keeps across sessions. The 1..20 scale maps onto it as relative_pointer_speed.h says.
 //
 // Because the value outlives the driver, the first change remembers the exact value the desktop had, and
-// restorePointerSpeed() writes that back (not the middle speed) when the driver ends.
+// restorePointerSpeed() writes that back (not the middle speed) when the driver ends. The speed record is
+// the exact value of the key.
 //
 // Wheel scroll lines: GNOME has no such setting; reported unsupported.
 //
@@ -40,6 +41,8 @@ public:
     std::optional<int> wheelScrollLines() override { return std::nullopt; }
     bool setWheelScrollLines(int) override { return false; }
     void restorePointerSpeed(int speedAtExit) override;
+    std::optional<std::string> speedRecord() override;
+    bool restoreSpeedRecord(std::string_view record) override;
 
 private:
     _GSettings* settings(); // under mutex_; null when the schema or its key is not installed

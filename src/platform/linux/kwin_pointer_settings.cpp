@@ -4,6 +4,8 @@
 
 #include <gio/gio.h>
 
+#include <ranges>
+
 namespace zeb::platform {
 
 namespace {
@@ -127,6 +129,45 @@ void KWinPointerSettings::restorePointerSpeed(int) {
     for (const auto& [sysName, value] : originals_)
         writeAcceleration(sysName, value);
     originals_.clear();
+}
+
+std::optional<std::string> KWinPointerSettings::speedRecord() {
+    std::scoped_lock lock(mutex_);
+    const std::vector<Mouse> found = mice();
+    if (found.empty())
+        return std::nullopt;
+    std::string record;
+    for (const Mouse& mouse : found) {
+        if (!record.empty())
+            record += ' ';
+        record += mouse.sysName + '=' + relativeSpeedText(mouse.acceleration);
+    }
+    return record;
+}
+
+bool KWinPointerSettings::restoreSpeedRecord(std::string_view record) {
+    std::map<std::string, double> values;
+    for (const auto part : std::views::split(record, ' ')) {
+        const std::string_view entry(part.begin(), part.end());
+        const auto equals = entry.find('=');
+        const auto value =
+            equals == std::string_view::npos ? std::nullopt : relativeSpeedFromText(entry.substr(equals + 1));
+        if (!value || equals == 0)
+            return false;
+        values[std::string(entry.substr(0, equals))] = *value;
+    }
+    std::scoped_lock lock(mutex_);
+    // Without any mouse KWin answers for, nothing shows that the record was put back: it is kept.
+    const std::vector<Mouse> found = mice();
+    if (values.empty() || found.empty())
+        return false;
+    bool all = true;
+    for (const Mouse& mouse : found)
+        if (const auto it = values.find(mouse.sysName); it != values.end())
+            all = writeAcceleration(mouse.sysName, it->second) && all;
+    if (all)
+        originals_.clear();
+    return all;
 }
 
 } // namespace zeb::platform

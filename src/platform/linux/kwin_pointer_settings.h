@@ -9,7 +9,9 @@
 // The speed applies to every mouse: each device that is a pointer, not a touchpad, and supports
 // acceleration (GNOME's mouse speed covers the same devices). Reading answers the first such device's.
 // The 1..20 scale maps onto -1..1 as relative_pointer_speed.h says. Each device's exact value before its
-// first change is remembered, and restorePointerSpeed() writes those back when the driver ends.
+// first change is remembered, and restorePointerSpeed() writes those back when the driver ends. The speed
+// record lists every such device with its exact value ("event5=0.25 event7=-0.5"); putting it back
+// writes the devices KWin still has and leaves out the ones unplugged since.
 //
 // Wheel scroll lines: not offered here; reported unsupported.
 //
@@ -44,6 +46,8 @@ public:
     std::optional<int> wheelScrollLines() override { return std::nullopt; }
     bool setWheelScrollLines(int) override { return false; }
     void restorePointerSpeed(int speedAtExit) override;
+    std::optional<std::string> speedRecord() override;
+    bool restoreSpeedRecord(std::string_view record) override;
 
 private:
     struct Mouse {

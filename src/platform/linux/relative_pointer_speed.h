@@ -7,7 +7,11 @@
 // -1..0 in ninths and 10..20 over 0..1 in tenths.
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace zeb::platform {
 
@@ -26,6 +30,22 @@ inline int speedForRelative(double relative) {
     const double r = std::isnan(relative) ? 0.0 : std::clamp(relative, -1.0, 1.0);
     const double steps = r < 0 ? r * (kNormalSpeed - kSlowestSpeed) : r * (kFastestSpeed - kNormalSpeed);
     return kNormalSpeed + static_cast<int>(std::lround(steps));
+}
+
+// A relative speed as text that reads back as exactly the same number, whatever the locale.
+inline std::string relativeSpeedText(double relative) {
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, relative);
+    return std::string(text, result.ptr);
+}
+
+// The relative speed `text` holds, all of it; none for anything else or a number outside -1..1.
+inline std::optional<double> relativeSpeedFromText(std::string_view text) {
+    double value = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (result.ec != std::errc() || result.ptr != text.data() + text.size() || !(value >= -1.0 && value <= 1.0))
+        return std::nullopt;
+    return value;
 }
 
 } // namespace zeb::platform

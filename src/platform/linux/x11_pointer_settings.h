@@ -10,7 +10,9 @@
 // Wheel scroll lines: X11 has no such setting (each wheel click is a button event the applications
 // interpret), so it is reported unsupported.
 //
-// The display connection is opened at first use and is this object's own; calls are serialised.
+// The display connection is opened at first use and is this object's own; calls are serialised. A lost
+// connection (the X server ended) does not end the program: the speed then reads as unknown and every
+// change is refused.
 
 #include "platform/api/pointer_settings.h"
 
@@ -33,11 +35,13 @@ public:
     bool setWheelScrollLines(int) override { return false; }
 
 private:
-    _XDisplay* display(); // under mutex_
+    _XDisplay* display(); // under mutex_; null when not usable
+    static void onConnectionLost(_XDisplay* d, void* self);
 
     std::mutex mutex_;
     _XDisplay* display_ = nullptr;
     bool tried_ = false;
+    bool lost_ = false; // written by the I/O error callback, which runs inside our own calls under mutex_
 };
 
 } // namespace zeb::platform

@@ -1,6 +1,7 @@
 #include "platform/linux/xtest_input_synthesizer.h"
 
 #include "platform/api/virtual_keys.h"
+#include "platform/linux/x11_display_loss.h"
 
 #include <X11/XF86keysym.h>
 #include <X11/Xlib.h>
@@ -162,9 +163,8 @@ void XTestInputSynthesizer::onConnectionLost(Display*, void* self) {
 Display* XTestInputSynthesizer::display() {
     if (!tried_) {
         tried_ = true;
-        display_ = XOpenDisplay(displayName_.empty() ? nullptr : displayName_.c_str());
+        display_ = openSurvivingDisplay(displayName_.c_str(), &XTestInputSynthesizer::onConnectionLost, this);
         if (display_) {
-            XSetIOErrorExitHandler(display_, &XTestInputSynthesizer::onConnectionLost, this);
             int eventBase = 0, errorBase = 0, major = 0, minor = 0;
             if (!XTestQueryExtension(display_, &eventBase, &errorBase, &major, &minor)) {
                 XCloseDisplay(display_);
