@@ -158,8 +158,9 @@ TEST_F(DriverTest, AStartRunsOrEndsWithItsReasonAndNothingAfterTheCloseRoutine) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path removed = dir / "skins" / c.removedLayout;
-        if (*c.removedLayout)
+        if (*c.removedLayout) {
             ASSERT_TRUE(fs::remove(removed));
+        }
         const std::string before = files();
         const auto shownBefore = messages.messages().size();
         const auto speedsBefore = pointer.speedWrites().size();
