@@ -3,6 +3,7 @@
 #include "core/device/command_set.h"
 #include "core/device/input_report.h"
 #include "core/settings/button_function.h"
+#include "core/settings/profile_numbers.h"
 #include "platform/api/virtual_keys.h"
 
 #include <array>
@@ -15,8 +16,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 namespace vk = platform::vk;
-
-constexpr std::int32_t kLastProfile = 5;
 
 bool isExtendedMacroKey(std::uint8_t key) {
     switch (key) {
