@@ -4,6 +4,7 @@
 // saves that a crash cut short. And a language switch whose layout files are missing is refused.
 
 #include "core/skin/layout_loader.h"
+#include "core/ui/cell_ids.h"
 #include "gui/app/main_window_texts.h"
 #include "support/driver_fixture.h"
 
@@ -11,9 +12,6 @@ namespace zeb::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr int kChineseCell = 17;
-constexpr int kEnglishCell = 18;
 
 class StartUpEndTest : public DriverFixture {
 protected:
@@ -109,7 +107,7 @@ TEST_F(StartUpEndTest, ALanguageWithoutItsLayoutFilesIsRefused) {
     const std::string config = readBytes(dir / "config.ini");
     const QString title = dialog->windowTitle();
 
-    click(mainCell(kChineseCell));
+    click(mainCell(main_cells::kChineseCell));
 
     EXPECT_EQ(messages.messages(), std::vector<std::u16string>{std::u16string(kLayoutFileMissingMessage)});
     EXPECT_EQ(readBytes(dir / "config.ini"), config);
@@ -118,7 +116,7 @@ TEST_F(StartUpEndTest, ALanguageWithoutItsLayoutFilesIsRefused) {
     EXPECT_FALSE(dialog->closing());
     EXPECT_EQ(ini.getString(u"Init", u"VER_SEL", u"", 5, dir / "config.ini"), u"1");
 
-    click(mainCell(kEnglishCell));
+    click(mainCell(main_cells::kEnglishCell));
     EXPECT_EQ(messages.messages().size(), 1u);
     EXPECT_EQ(state.language, 1);
     EXPECT_FALSE(dialog->closing());
