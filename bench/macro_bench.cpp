@@ -3,6 +3,7 @@
 
 #include "core/app/sinks.h"
 #include "core/macros/macro_subsystem.h"
+#include "core/ui/cell_ids.h"
 #include "platform/api/private_profile.h"
 
 #include <benchmark/benchmark.h>
@@ -83,8 +84,8 @@ void BM_RecordKeystroke(benchmark::State& st) {
         st.PauseTiming();
         if (b.m.recorderState.recordedCount >= 200 || !b.m.recorderState.recording) {
             if (b.m.recorderState.recording)
-                b.m.panel.onAdvancedCell(zeb::kRecordCell);
-            b.m.panel.onAdvancedCell(zeb::kRecordCell);
+                b.m.panel.onAdvancedCell(zeb::advanced_cells::kRecordCell);
+            b.m.panel.onAdvancedCell(zeb::advanced_cells::kRecordCell);
             for (int i = 0; i < 50; ++i) {
                 b.m.recorder.recordKeyMessage({zeb::kKeyDownMessage, 65});
                 b.m.recorder.recordKeyMessage({zeb::kKeyUpMessage, 65});

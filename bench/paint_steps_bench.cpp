@@ -2,6 +2,7 @@
 // texts of a full layout. This is the part of a paint that runs before any pixel is copied; the goal is
 // well under 0.1 ms, a small share of the 4 ms a whole paint may take.
 
+#include "core/ui/cell_ids.h"
 #include "core/ui/paint_steps.h"
 
 #include <benchmark/benchmark.h>
@@ -42,9 +43,9 @@ void BM_ComposePage(benchmark::State& st) {
     app.promptButton = 6;
     app.currentPage = static_cast<SkinPage>(st.range(0));
     MainWindowState window;
-    window.hoverMain = 27;
-    window.hoverAdvanced = 12;
-    window.hoverLighting = 2;
+    window.hoverMain = main_cells::functionCell(3);
+    window.hoverAdvanced = advanced_cells::pointerSpeedCell(4);
+    window.hoverLighting = lighting_cells::ledModeCell(2);
     AnimationState animation;
     const SkinLayout layout = fullLayout();
     const Names names;

@@ -6,6 +6,7 @@
 #include "core/macros/key_names.h"
 #include "core/macros/macro_subsystem.h"
 #include "core/text/decimal.h"
+#include "core/ui/cell_ids.h"
 #include "macro_fuzz_support.h"
 #include "platform/api/private_profile.h"
 
@@ -84,8 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         m.panel.onMacroListRowClicked(i);
         if (m.view.eventList.rows != rowTexts(record, state.language))
             std::abort();
-        (void)m.panel.advancedCellCaption(kDownCountCell);
-        (void)m.panel.advancedCellPressed(kRepeatCell);
+        (void)m.panel.advancedCellCaption(advanced_cells::kDownCountCell);
+        (void)m.panel.advancedCellPressed(advanced_cells::kRepeatCell);
     }
     return 0;
 }

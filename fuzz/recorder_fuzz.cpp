@@ -4,6 +4,7 @@
 
 #include "core/macros/key_names.h"
 #include "core/macros/macro_subsystem.h"
+#include "core/ui/cell_ids.h"
 #include "macro_fuzz_support.h"
 #include "platform/api/private_profile.h"
 
@@ -54,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     MacroSubsystem m(state, ini, messages, window, capture, clock);
     for (int i = 0; i < 3; ++i) {
         m.view.nameText = u"macro" + std::u16string(1, static_cast<char16_t>(u'0' + i));
-        m.panel.onAdvancedCell(kNewMacroCell);
+        m.panel.onAdvancedCell(advanced_cells::kNewMacroCell);
     }
 
     for (std::size_t at = 0; at + 3 <= size; at += 3) {
@@ -78,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const int target = m.recorderState.targetMacro;
             if (!wasRecording)
                 m.panel.onMacroListRowClicked(a % 4);
-            m.panel.onAdvancedCell(kRecordCell);
+            m.panel.onAdvancedCell(advanced_cells::kRecordCell);
             if (wasRecording) {
                 checkPairs(m.macros.slots[static_cast<std::size_t>(target)]);
                 checkShown(m, m.macros.slots[static_cast<std::size_t>(target)]);

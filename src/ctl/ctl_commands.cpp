@@ -1,6 +1,7 @@
 #include "ctl/ctl_commands.h"
 
 #include "core/settings/profile_fields.h"
+#include "core/settings/profile_numbers.h"
 #include "core/ui/paint_steps.h"
 #include "zeb_version.h"
 
@@ -14,9 +15,6 @@
 namespace zeb::ctl {
 
 namespace {
-
-constexpr std::int32_t kFirstProfile = 1;
-constexpr std::int32_t kLastProfile = 5;
 
 // --- Help texts ---
 

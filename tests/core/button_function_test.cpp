@@ -1,5 +1,6 @@
 #include "core/settings/app_state.h"
 #include "core/settings/button_function.h"
+#include "core/ui/cell_ids.h"
 
 #include <gtest/gtest.h>
 
@@ -86,7 +87,7 @@ TEST(ButtonFunction, FactoryButtonsMapToTheirOwnDeviceButtons) {
     EXPECT_EQ(state.settings.macroMode2, 1); // the factory values leave it alone
     const ProfileValues v = state.settings.values();
     for (int k = 1; k <= kDpiLevelCount; ++k) {
-        EXPECT_EQ(v.dpiValueCell[k], 60 + 5 * (k - 1) + v.dpiValue[k]);
+        EXPECT_EQ(v.dpiValueCell[k], main_cells::dpiValueCell(k, v.dpiValue[k]));
         EXPECT_EQ(state.appliedDpiValue[k], v.dpiValue[k]);
     }
 }

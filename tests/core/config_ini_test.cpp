@@ -2,6 +2,7 @@
 // reset, profile 0 and hand-edited values.
 
 #include "core/settings/config_ini.h"
+#include "core/ui/cell_ids.h"
 #include "platform/api/private_profile.h"
 #include "support/temp_dir.h"
 
@@ -42,7 +43,7 @@ ProfileValues valuesFrom(const std::vector<int>& v) {
     for (int k = 1; k <= 4; ++k) {
         p.dpiValue[k] = static_cast<std::uint8_t>(v[10 + 2 * (k - 1)]);
         p.dpiEnabled[k] = static_cast<std::uint8_t>(v[11 + 2 * (k - 1)]);
-        p.dpiValueCell[k] = dpiValueCell(k, p.dpiValue[k]);
+        p.dpiValueCell[k] = main_cells::dpiValueCell(k, p.dpiValue[k]);
     }
     p.ledMode = static_cast<std::uint8_t>(v[18]);
     p.pointerSpeed = static_cast<std::uint8_t>(v[19]);
@@ -106,14 +107,15 @@ TEST_F(ConfigIniTest, HandEditedValuesLoadByReadLengthAndLowBits) {
         ProfileValues v{};
         v.fireTime = 0;
         for (int k = 1; k <= 4; ++k)
-            v.dpiValueCell[k] = dpiValueCell(k, 0);
+            v.dpiValueCell[k] = main_cells::dpiValueCell(k, 0);
         change(v);
         return v;
     };
     const HandEditCase cases[] = {
-        {"DPI_SET2=260", with([](ProfileValues& v) { v.dpiValue[2] = 4, v.dpiValueCell[2] = 69; })},
+        {"DPI_SET2=260",
+         with([](ProfileValues& v) { v.dpiValue[2] = 4, v.dpiValueCell[2] = main_cells::dpiValueCell(2, 4); })},
         {"DPI_SET1=1234567890", // 9 characters read: 123456789 = 0x75BCD15, low byte 0x15
-         with([](ProfileValues& v) { v.dpiValue[1] = 21, v.dpiValueCell[1] = 81; })},
+         with([](ProfileValues& v) { v.dpiValue[1] = 21, v.dpiValueCell[1] = main_cells::dpiValueCell(1, 21); })},
         {"DPI_SET_EN3=2", with([](ProfileValues& v) { v.dpiEnabled[3] = 1; })},
         {"DPI_SET_EN3=-1", with([](ProfileValues& v) { v.dpiEnabled[3] = 1; })},
         {"DPI_SET_EN3=256", with([](ProfileValues&) {})}, // low 8 bits are zero
@@ -141,7 +143,7 @@ TEST_F(ConfigIniTest, MissingSectionFileOrGarbageLoadsZeros) {
     ProfileValues zeros{};
     zeros.fireTime = 0;
     for (int k = 1; k <= 4; ++k)
-        zeros.dpiValueCell[k] = dpiValueCell(k, 0);
+        zeros.dpiValueCell[k] = main_cells::dpiValueCell(k, 0);
 
     const auto imported = dir / "import.ini";
     writeBytes(imported, profileSection("Config1", kProfileA)); // no Config7

@@ -9,6 +9,7 @@
 #include "core/settings/profile_check.h"
 #include "core/settings/profile_fields.h"
 #include "core/settings/profile_store.h"
+#include "core/ui/cell_ids.h"
 #include "platform/fake/virtual_mouse.h"
 #include "platform/linux/driver_presence.h"
 #include "support/recording_sinks.h"
@@ -208,7 +209,7 @@ TEST_F(CtlTest, SetChangesOnlyTheNamedValuesOfThatProfile) {
     ProfileValues expected = profile(3);
     expected.buttonFunction[4] = 17;
     expected.dpiValue[2] = 4;
-    expected.dpiValueCell[2] = dpiValueCell(2, 4);
+    expected.dpiValueCell[2] = main_cells::dpiValueCell(2, 4);
     expected.ledMode = 3;
     expected.fireTime = 0;
 

@@ -5,6 +5,7 @@
 #include "support/executor_fixture.h"
 
 #include "core/device/command_set.h"
+#include "core/settings/profile_numbers.h"
 #include "platform/api/virtual_keys.h"
 
 #include <gtest/gtest.h>
@@ -202,26 +203,27 @@ TEST_F(ExecutorTest, ButtonsAreFoundByTheirDeviceIds) {
 }
 
 TEST_F(ExecutorTest, NextProfileLoadsSendsAndSaves) {
-    state.currentProfile = 5; // the full write of assign() saves profile 5, not the one to be loaded
+    state.currentProfile = kLastProfile; // the full write of assign() saves profile 5, not the one to be loaded
     assign(40);
     press();
-    ASSERT_EQ(state.currentProfile, 1);
+    ASSERT_EQ(state.currentProfile, kFirstProfile);
     // Config1 of the sample file is the factory profile.
     AppState expected;
     ConfigIni expectedConfig(ini, expected);
-    expectedConfig.LoadProfile(state.configPath, 1, false);
+    expectedConfig.LoadProfile(state.configPath, kFirstProfile, false);
     EXPECT_EQ(state.settings.values(), expected.settings.values());
     const std::vector<Report> reports = mouse.featureReports();
     ASSERT_EQ(reports.size(), 10u);
     EXPECT_EQ(reports[5], commandReport(0x10, 6, 31));
     EXPECT_EQ(reports[9], commandReport(0x12, 6, 0));
     EXPECT_EQ(ini.getString(u"Init", u"CurConfig", u"", 8, state.configPath), u"1");
-    EXPECT_EQ(saved(6, u"K6"), "6");
-    EXPECT_EQ(saved(1, u"K6"), "6");
+    EXPECT_EQ(saved(kAppliedProfileSection, u"K6"), "6");
+    EXPECT_EQ(saved(kFirstProfile, u"K6"), "6");
     EXPECT_GE(window.invalidations, 2); // the write's and the executor's
 
     // The profile numbers in turn; files that start outside 1..5 come back to 1.
-    const std::pair<std::int32_t, std::int32_t> steps[] = {{1, 2}, {4, 5}, {5, 1}, {9, 1}, {0, 1}};
+    const std::pair<std::int32_t, std::int32_t> steps[] = {
+        {1, 2}, {4, kLastProfile}, {kLastProfile, kFirstProfile}, {9, kFirstProfile}, {0, kFirstProfile}};
     for (const auto& [from, to] : steps) {
         SCOPED_TRACE(from);
         assign(40);

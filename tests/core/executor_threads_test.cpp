@@ -3,6 +3,7 @@
 // a long pause. Runs under ThreadSanitizer in CI.
 
 #include "core/device/reader_thread.h"
+#include "core/settings/profile_numbers.h"
 #include "platform/api/virtual_keys.h"
 #include "support/executor_fixture.h"
 
@@ -150,8 +151,8 @@ TEST_F(ExecutorThreadsTest, NextProfileOnTheExecutorWhileTheWindowThreadEdits) {
     }
     window.request_stop();
     window.join();
-    EXPECT_GE(state.currentProfile, 1);
-    EXPECT_LE(state.currentProfile, 5);
+    EXPECT_GE(state.currentProfile, kFirstProfile);
+    EXPECT_LE(state.currentProfile, kLastProfile);
 }
 
 } // namespace

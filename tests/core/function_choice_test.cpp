@@ -1,6 +1,7 @@
 // Choosing a button's function: pop-up rows and their codes, sub-menu placement, the guard that keeps the
 // first function on some button, and the warning dialog's buttons.
 
+#include "core/ui/cell_ids.h"
 #include "core/ui/function_choice.h"
 
 #include "support/grid_layout.h"
@@ -117,12 +118,24 @@ TEST_F(LeftButtonGuardTest, TheFirstFunctionMovesToTheNextButton) {
         std::array<ButtonFunctionCode, 7> after;
     };
     const std::vector<Case> cases{
-        {"button 1 gives it to button 2", {1, 2, 3, 5, 4, 6, 13}, 25, 2, {2, 1, 3, 5, 4, 6, 13}},
-        {"button 7 keeps it", {2, 2, 3, 5, 4, 6, 1}, 31, 32, {2, 2, 3, 5, 4, 6, 1}},
-        {"another button still has it", {1, 1, 3, 5, 4, 6, 13}, 25, 41, {41, 1, 3, 5, 4, 6, 13}},
-        {"choosing the first function", {2, 2, 3, 5, 4, 6, 13}, 27, 1, {2, 2, 1, 5, 4, 6, 13}},
+        {"button 1 gives it to button 2",
+         {1, 2, 3, 5, 4, 6, 13},
+         main_cells::functionCell(1),
+         2,
+         {2, 1, 3, 5, 4, 6, 13}},
+        {"button 7 keeps it", {2, 2, 3, 5, 4, 6, 1}, main_cells::functionCell(7), 32, {2, 2, 3, 5, 4, 6, 1}},
+        {"another button still has it",
+         {1, 1, 3, 5, 4, 6, 13},
+         main_cells::functionCell(1),
+         41,
+         {41, 1, 3, 5, 4, 6, 13}},
+        {"choosing the first function", {2, 2, 3, 5, 4, 6, 13}, main_cells::functionCell(3), 1, {2, 2, 1, 5, 4, 6, 13}},
         {"no function cell: nothing", {2, 2, 3, 5, 4, 6, 13}, 0, 5, {2, 2, 3, 5, 4, 6, 13}},
-        {"past the last function cell", {2, 2, 3, 5, 4, 6, 13}, 32, 5, {2, 2, 3, 5, 4, 6, 13}},
+        {"past the last function cell",
+         {2, 2, 3, 5, 4, 6, 13},
+         main_cells::kFunctionCellLast + 1,
+         5,
+         {2, 2, 3, 5, 4, 6, 13}},
     };
     for (const Case& c : cases) {
         setFunctions(c.before);

@@ -3,6 +3,7 @@
 
 #include "core/macros/key_names.h"
 #include "core/text/decimal.h"
+#include "core/ui/cell_ids.h"
 #include "support/macro_fixture.h"
 
 #include <gtest/gtest.h>
@@ -242,7 +243,7 @@ TEST_F(MacroPanelTest, RefreshShowsTheLastMacroAndSelectionShowsItsRows) {
 
 TEST_F(MacroPanelTest, DeleteMovesTheLaterMacrosDown) {
     m.panel.onMacroListRowClicked(0);
-    m.panel.onAdvancedCell(kDeleteMacroCell);
+    m.panel.onAdvancedCell(advanced_cells::kDeleteMacroCell);
     EXPECT_EQ(names(), (std::vector<std::u16string>{u"one", u"two"}));
     EXPECT_EQ(m.macros.macroCount, 2);
     EXPECT_EQ(m.macros.nameOf(0), u"one");
@@ -259,21 +260,21 @@ TEST_F(MacroPanelTest, DeleteMovesTheLaterMacrosDown) {
     EXPECT_EQ(slot(2).event(0), A_UP);
 
     m.panel.onMacroListRowClicked(1);
-    m.panel.onAdvancedCell(kDeleteMacroCell);
-    m.panel.onAdvancedCell(kDeleteMacroCell);
+    m.panel.onAdvancedCell(advanced_cells::kDeleteMacroCell);
+    m.panel.onAdvancedCell(advanced_cells::kDeleteMacroCell);
     EXPECT_TRUE(names().empty());
     EXPECT_EQ(m.macros.macroCount, 0);
     EXPECT_EQ(m.view.nameText, u"");
     EXPECT_EQ(m.view.repeatText, u"1");
     EXPECT_FALSE(m.view.repeatBoxEnabled);
-    m.panel.onAdvancedCell(kDeleteMacroCell); // an empty list: nothing
+    m.panel.onAdvancedCell(advanced_cells::kDeleteMacroCell); // an empty list: nothing
     EXPECT_EQ(m.macros.macroCount, 0);
 }
 
 TEST_F(MacroPanelTest, NewMacroAddsOrFindsByName) {
     m.macros.slots[3] = makeRecord(u"earlier macro", {A_DOWN, A_UP}, 1, 44);
     m.view.nameText = u"fresh";
-    m.panel.onAdvancedCell(kNewMacroCell);
+    m.panel.onAdvancedCell(advanced_cells::kNewMacroCell);
     EXPECT_EQ(names(), (std::vector<std::u16string>{u"zero", u"one", u"two", u"fresh"}));
     EXPECT_EQ(m.macros.macroCount, 4);
     EXPECT_EQ(m.macros.currentMacro, 3);
@@ -288,29 +289,29 @@ TEST_F(MacroPanelTest, NewMacroAddsOrFindsByName) {
     EXPECT_EQ(m.view.focusRequest, MacroControl::MacroList);
 
     m.view.nameText = u"one"; // an existing name: nothing added, that macro selected and shown
-    m.panel.onAdvancedCell(kNewMacroCell);
+    m.panel.onAdvancedCell(advanced_cells::kNewMacroCell);
     EXPECT_EQ(m.macros.macroCount, 4);
     EXPECT_EQ(m.macros.currentMacro, 1);
     EXPECT_EQ(m.view.macroList.selected, 1);
     EXPECT_EQ(eventRows(), rowTexts(slot(1), 1));
     m.view.nameText = u"One"; // letter case counts
-    m.panel.onAdvancedCell(kNewMacroCell);
+    m.panel.onAdvancedCell(advanced_cells::kNewMacroCell);
     EXPECT_EQ(m.macros.macroCount, 5);
 
     m.view.nameText = u"A name far longer than nineteen";
-    m.panel.onAdvancedCell(kNewMacroCell);
+    m.panel.onAdvancedCell(advanced_cells::kNewMacroCell);
     EXPECT_EQ(names().back(), u"A name far longer t");
     m.view.nameText = u"A name far longer than that"; // cut to the same name: found, not added twice
-    m.panel.onAdvancedCell(kNewMacroCell);
+    m.panel.onAdvancedCell(advanced_cells::kNewMacroCell);
     EXPECT_EQ(m.macros.macroCount, 6);
     EXPECT_EQ(m.macros.currentMacro, 5);
 
     m.view.nameText = u"";
-    m.panel.onAdvancedCell(kNewMacroCell);
+    m.panel.onAdvancedCell(advanced_cells::kNewMacroCell);
     EXPECT_EQ(m.macros.macroCount, 6);
     for (int i = 6; i < 14; ++i) {
         m.view.nameText = u"m" + formatDecimal(i);
-        m.panel.onAdvancedCell(kNewMacroCell);
+        m.panel.onAdvancedCell(advanced_cells::kNewMacroCell);
     }
     EXPECT_EQ(m.macros.macroCount, 12); // no 13th
     EXPECT_EQ(names().size(), 12u);
@@ -335,7 +336,7 @@ TEST_F(MacroPanelTest, ApplyClampsTheRepeatCountAndSaves) {
     };
     for (const Case& c : cases) {
         m.view.repeatText = c.typed;
-        m.panel.onAdvancedCell(kApplyCell);
+        m.panel.onAdvancedCell(advanced_cells::kApplyCell);
         EXPECT_EQ(slot(2).repeatCount, c.stored) << std::string(c.typed.begin(), c.typed.end());
         EXPECT_EQ(m.view.repeatText, c.shown);
     }
@@ -348,28 +349,28 @@ TEST_F(MacroPanelTest, ApplyClampsTheRepeatCountAndSaves) {
 
 TEST_F(MacroPanelTest, RepeatAndHoldSwitches) {
     m.panel.onMacroListRowClicked(0); // repeat on, 5 passes
-    EXPECT_TRUE(m.panel.advancedCellPressed(kRepeatCell));
-    m.panel.onAdvancedCell(kRepeatCell);
+    EXPECT_TRUE(m.panel.advancedCellPressed(advanced_cells::kRepeatCell));
+    m.panel.onAdvancedCell(advanced_cells::kRepeatCell);
     EXPECT_EQ(slot(0).repeatEnabled, 0);
     EXPECT_EQ(slot(0).repeatCount, 5);
     EXPECT_EQ(m.view.repeatText, u"1");
     EXPECT_FALSE(m.view.repeatBoxEnabled);
-    EXPECT_FALSE(m.panel.advancedCellPressed(kRepeatCell));
+    EXPECT_FALSE(m.panel.advancedCellPressed(advanced_cells::kRepeatCell));
     const int invalidations = window.invalidations;
-    m.panel.onAdvancedCell(kRepeatCell);
+    m.panel.onAdvancedCell(advanced_cells::kRepeatCell);
     EXPECT_EQ(slot(0).repeatEnabled, 1);
     EXPECT_EQ(m.view.repeatText, u"5");
     EXPECT_TRUE(m.view.repeatBoxEnabled);
     EXPECT_GT(window.invalidations, invalidations);
 
-    EXPECT_FALSE(m.panel.advancedCellPressed(kHoldToRepeatCell));
-    m.panel.onAdvancedCell(kHoldToRepeatCell);
+    EXPECT_FALSE(m.panel.advancedCellPressed(advanced_cells::kHoldToRepeatCell));
+    m.panel.onAdvancedCell(advanced_cells::kHoldToRepeatCell);
     EXPECT_EQ(state.settings.macroMode2, 1);
-    EXPECT_TRUE(m.panel.advancedCellPressed(kHoldToRepeatCell));
+    EXPECT_TRUE(m.panel.advancedCellPressed(advanced_cells::kHoldToRepeatCell));
     state.settings.macroMode2 = 5; // a hand-edited config.ini: not 0 counts as on
-    m.panel.onAdvancedCell(kHoldToRepeatCell);
+    m.panel.onAdvancedCell(advanced_cells::kHoldToRepeatCell);
     EXPECT_EQ(state.settings.macroMode2, 0);
-    EXPECT_FALSE(m.panel.advancedCellCaption(kApplyCell).has_value());
+    EXPECT_FALSE(m.panel.advancedCellCaption(advanced_cells::kApplyCell).has_value());
 }
 
 } // namespace

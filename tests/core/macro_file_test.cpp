@@ -4,6 +4,7 @@
 
 #include "core/macros/macro_file.h"
 #include "core/settings/config_ini.h"
+#include "core/ui/cell_ids.h"
 #include "support/macro_fixture.h"
 #include "tools/macro-gen/default_macros.h"
 
@@ -177,8 +178,8 @@ TEST_F(MacroFileTest, StartUpAndLanguageSwitchReadTheUserFileOfTheLanguage) {
 
 TEST_F(MacroFileTest, ImportReplacesAndShowsExportWrites) {
     setMacros({makeRecord(u"one", {}), makeRecord(u"two", {})});
-    EXPECT_EQ(m.panel.onAdvancedCell(kImportCell), MacroDialog::Import);
-    EXPECT_EQ(m.panel.onAdvancedCell(kExportCell), MacroDialog::Export);
+    EXPECT_EQ(m.panel.onAdvancedCell(advanced_cells::kImportCell), MacroDialog::Import);
+    EXPECT_EQ(m.panel.onAdvancedCell(advanced_cells::kExportCell), MacroDialog::Export);
     ASSERT_TRUE(m.panel.exportMacros(file));
     setMacros({makeRecord(u"other", {})});
     m.files.setUserMacroPath(dir / "Macro_EN.dat");
@@ -371,7 +372,7 @@ TEST_F(MacroFileTest, FactoryResetWithoutUsableDefaultsKeepsTheUserMacroFile) {
         EXPECT_EQ(m.view.macroList.rows, (std::vector<std::u16string>{u"mine", u"also"})) << c.name;
 
         // And the macro panel's Apply afterwards saves the user's macros, not an empty set.
-        m.panel.onAdvancedCell(kApplyCell);
+        m.panel.onAdvancedCell(advanced_cells::kApplyCell);
         EXPECT_EQ(readBytes(user), userBytes) << c.name;
     }
 }

@@ -3,6 +3,7 @@
 
 #include "core/macros/key_names.h"
 #include "core/macros/macro_model.h"
+#include "core/ui/cell_ids.h"
 #include "support/macro_fixture.h"
 
 #include <gtest/gtest.h>
@@ -180,12 +181,12 @@ TEST_F(MacroSetThreads, PlaybackCopiesAreWholeWhileTheWindowThreadEdits) {
     // The edits start once the executor is copying, however the threads are scheduled.
     copies.wait(0);
     for (int round = 0; round < 20; ++round) {
-        m.panel.onAdvancedCell(kRecordCell);
+        m.panel.onAdvancedCell(advanced_cells::kRecordCell);
         for (std::uint32_t key = 65; key < 65 + 20; ++key) {
             m.recorder.recordKeyMessage({kKeyDownMessage, key});
             m.recorder.recordKeyMessage({kKeyUpMessage, key});
         }
-        m.panel.onAdvancedCell(kRecordCell);
+        m.panel.onAdvancedCell(advanced_cells::kRecordCell);
         ASSERT_TRUE(rightClickRow(0));
         for (int i = 0; i < 30; ++i)
             m.eventList.insertEvent(InsertPlace::After, kLeftButtonKey, Down);

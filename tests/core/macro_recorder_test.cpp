@@ -2,6 +2,7 @@
 // measured between events, and what starting and stopping do to the macro and the panel.
 
 #include "core/macros/key_names.h"
+#include "core/ui/cell_ids.h"
 #include "support/macro_fixture.h"
 
 #include <gtest/gtest.h>
@@ -27,12 +28,12 @@ protected:
     }
 
     std::vector<MacroEvent> record(const std::vector<Timed>& messages) {
-        m.panel.onAdvancedCell(kRecordCell);
+        m.panel.onAdvancedCell(advanced_cells::kRecordCell);
         for (const Timed& t : messages) {
             clock.now = t.at;
             m.recorder.recordKeyMessage({t.id, t.key});
         }
-        m.panel.onAdvancedCell(kRecordCell);
+        m.panel.onAdvancedCell(advanced_cells::kRecordCell);
         std::vector<MacroEvent> events;
         for (int k = 0; k < slot(1).eventCount; ++k)
             events.push_back(slot(1).event(k));
@@ -138,8 +139,8 @@ TEST_F(MacroRecorderTest, PauseIsMeasuredAcrossMidnightOnATimeOfDayClock) {
 
 TEST_F(MacroRecorderTest, StartClearsTheSelectedMacroAndStopEndsTheCapture) {
     m.view.nameText = u"typed"; // the name comes from the list row, not the name box
-    EXPECT_EQ(m.panel.advancedCellCaption(kRecordCell), u"Record");
-    m.panel.onAdvancedCell(kRecordCell);
+    EXPECT_EQ(m.panel.advancedCellCaption(advanced_cells::kRecordCell), u"Record");
+    m.panel.onAdvancedCell(advanced_cells::kRecordCell);
     EXPECT_TRUE(m.recorderState.recording);
     EXPECT_TRUE(capture.capturing);
     EXPECT_EQ(m.recorderState.targetMacro, 1);
@@ -152,47 +153,47 @@ TEST_F(MacroRecorderTest, StartClearsTheSelectedMacroAndStopEndsTheCapture) {
     EXPECT_FALSE(m.view.repeatBoxEnabled);
     EXPECT_TRUE(m.view.eventList.rows.empty());
     EXPECT_EQ(m.view.focusRequest, MacroControl::EventList);
-    EXPECT_EQ(m.panel.advancedCellCaption(kRecordCell), u"Stop");
-    EXPECT_TRUE(m.panel.advancedCellPressed(kRecordCell));
+    EXPECT_EQ(m.panel.advancedCellCaption(advanced_cells::kRecordCell), u"Stop");
+    EXPECT_TRUE(m.panel.advancedCellPressed(advanced_cells::kRecordCell));
 
     m.recorder.recordKeyMessage({KD, 65});
     m.recorder.recordKeyMessage({KD, 66});
     EXPECT_EQ(slot(1).eventCount, 0); // the count is set when the recording stops
     EXPECT_EQ(m.view.eventList.rows, (std::vector<std::u16string>{u"A[↓]", u"    0ms", u"B[↓]"}));
     EXPECT_EQ(m.view.eventList.selected, 2); // the newest row
-    EXPECT_EQ(m.panel.advancedCellCaption(kDownCountCell), u"2[↓]");
-    EXPECT_EQ(m.panel.advancedCellCaption(kUpCountCell), u"0[↑]");
+    EXPECT_EQ(m.panel.advancedCellCaption(advanced_cells::kDownCountCell), u"2[↓]");
+    EXPECT_EQ(m.panel.advancedCellCaption(advanced_cells::kUpCountCell), u"0[↑]");
 
-    m.panel.onAdvancedCell(kRecordCell);
+    m.panel.onAdvancedCell(advanced_cells::kRecordCell);
     EXPECT_FALSE(m.recorderState.recording);
     EXPECT_FALSE(capture.capturing);
     EXPECT_EQ(capture.stops, 1);
     EXPECT_EQ(slot(1).eventCount, 2); // keys still held get no release
-    EXPECT_FALSE(m.panel.advancedCellPressed(kRecordCell));
+    EXPECT_FALSE(m.panel.advancedCellPressed(advanced_cells::kRecordCell));
     m.recorder.recordKeyMessage({KU, 66}); // idle: ignored
     EXPECT_EQ(m.view.eventList.rowCount(), 3);
 
     state.language = 0;
-    EXPECT_EQ(m.panel.advancedCellCaption(kRecordCell), u"录制");
-    m.panel.onAdvancedCell(kRecordCell);
-    EXPECT_EQ(m.panel.advancedCellCaption(kRecordCell), u"停止");
+    EXPECT_EQ(m.panel.advancedCellCaption(advanced_cells::kRecordCell), u"录制");
+    m.panel.onAdvancedCell(advanced_cells::kRecordCell);
+    EXPECT_EQ(m.panel.advancedCellCaption(advanced_cells::kRecordCell), u"停止");
     EXPECT_EQ(capture.starts, 2);
 }
 
 TEST_F(MacroRecorderTest, RecordingNeedsAMacroAndBlocksTheEditors) {
     m.view.macroList.select(-1); // no selected row: the first macro is the target
-    m.panel.onAdvancedCell(kRecordCell);
+    m.panel.onAdvancedCell(advanced_cells::kRecordCell);
     EXPECT_EQ(m.recorderState.targetMacro, 0);
     m.recorder.recordKeyMessage({KD, 65});
     EXPECT_FALSE(rightClickRow(0)); // no context menu while recording
     m.view.macroList.select(0);
-    m.panel.onAdvancedCell(kDeleteMacroCell);
+    m.panel.onAdvancedCell(advanced_cells::kDeleteMacroCell);
     EXPECT_EQ(m.macros.macroCount, 2);
-    m.panel.onAdvancedCell(kRecordCell);
+    m.panel.onAdvancedCell(advanced_cells::kRecordCell);
 
     setMacros({});
     m.panel.refreshMacroList();
-    m.panel.onAdvancedCell(kRecordCell); // an empty macro list: stays a record cell
+    m.panel.onAdvancedCell(advanced_cells::kRecordCell); // an empty macro list: stays a record cell
     EXPECT_FALSE(m.recorderState.recording);
     EXPECT_EQ(capture.starts, 1);
 }

@@ -5,6 +5,8 @@
 #include "core/ui/main_window_controller.h"
 
 #include "core/macros/macro_file.h"
+#include "core/settings/profile_numbers.h"
+#include "core/ui/cell_ids.h"
 #include "core/ui/function_choice.h"
 #include "core/ui/hit_test.h"
 #include "support/controller_fixture.h"
@@ -52,41 +54,42 @@ TEST(HitTestTest, EdgesOverlapsAndRange) {
 }
 
 TEST_F(ControllerTest, HoverTestsEveryTableAndRepaintsOnlyOnChange) {
-    controller.OnMouseMove(mainCell(42));
-    EXPECT_EQ(window.hoverMain, 42);
+    controller.OnMouseMove(mainCell(main_cells::kWheelCell1));
+    EXPECT_EQ(window.hoverMain, main_cells::kWheelCell1);
     EXPECT_EQ(actions.calls, (std::vector<std::string>{"invalidate", "updateNow"}));
-    controller.OnMouseMove({mainCell(42).x + 1, mainCell(42).y});
+    controller.OnMouseMove({mainCell(main_cells::kWheelCell1).x + 1, mainCell(main_cells::kWheelCell1).y});
     EXPECT_EQ(actions.calls.size(), 2u) << "same cell: no repaint";
 
     // Lighting and advanced cells are tested on the main page too.
-    controller.OnMouseMove(lightingCell(4));
-    EXPECT_EQ(window.hoverLighting, 4);
+    controller.OnMouseMove(lightingCell(kLightingHitLast));
+    EXPECT_EQ(window.hoverLighting, kLightingHitLast);
     EXPECT_EQ(window.hoverMain, kNoCell);
     EXPECT_EQ(actions.count("updateNow"), 3) << "main and lighting both changed";
-    controller.OnMouseMove(lightingCell(5));
+    controller.OnMouseMove(lightingCell(kLightingHitLast + 1));
     EXPECT_EQ(window.hoverLighting, kNoCell) << "lighting cells above 4 are painted only";
-    controller.OnMouseMove(advancedCell(34));
+    controller.OnMouseMove(advancedCell(kAdvancedHitLast + 1));
     EXPECT_EQ(window.hoverAdvanced, kNoCell);
-    controller.OnMouseMove(mainCell(91));
+    controller.OnMouseMove(mainCell(kMainHitLast + 1));
     EXPECT_EQ(window.hoverMain, kNoCell);
-    controller.OnMouseMove(mainCell(90));
-    EXPECT_EQ(window.hoverMain, 90);
+    controller.OnMouseMove(mainCell(kMainHitLast));
+    EXPECT_EQ(window.hoverMain, kMainHitLast);
 
     // Other pages: only the header of the main cells, and the advanced page repaints its region.
     onPage(SkinPage::Advanced);
-    controller.OnMouseMove(mainCell(42));
+    controller.OnMouseMove(mainCell(main_cells::kWheelCell1));
     EXPECT_EQ(window.hoverMain, kNoCell);
-    controller.OnMouseMove(mainCell(19));
-    EXPECT_EQ(window.hoverMain, 19);
-    EXPECT_EQ(actions.count("invalidateRepaintRegion"), 2) << "cell 90 left, cell 19 entered";
+    controller.OnMouseMove(mainCell(kHeaderHitLast));
+    EXPECT_EQ(window.hoverMain, kHeaderHitLast);
+    EXPECT_EQ(actions.count("invalidateRepaintRegion"), 2)
+        << "the last main cell tested left, the last header cell entered";
     EXPECT_EQ(actions.count("invalidate"), 0);
 }
 
 TEST_F(ControllerTest, ProfileChoiceLoadsWithoutWriting) {
     writeBytes(state.configPath, "[Init]\r\nCurConfig=1\r\n" + profileSection(1, 1, 0, 10) +
-                                     profileSection(2, 33, 2, 222) + profileSection(6, 2, 0, 60));
+                                     profileSection(2, 33, 2, 222) + profileSection(kAppliedProfileSection, 2, 0, 60));
     const std::string before = readBytes(state.configPath);
-    click(mainCell(5));
+    click(mainCell(main_cells::profileCell(2)));
     EXPECT_EQ(state.currentProfile, 2);
     EXPECT_EQ(state.settings.buttonFunction[1], 33);
     EXPECT_EQ(state.settings.fireTime, 222);
@@ -94,46 +97,46 @@ TEST_F(ControllerTest, ProfileChoiceLoadsWithoutWriting) {
     EXPECT_EQ(readBytes(state.configPath), before) << "choosing a profile saves nothing";
 
     // Pressed on apply, released on profile 1: profile 1 is chosen and nothing is written.
-    press(mainCell(3));
+    press(mainCell(main_cells::kApplySettingsCell));
     EXPECT_TRUE(window.pressed);
-    controller.OnMouseMove(mainCell(4));
-    controller.OnLButtonUp(mainCell(4));
+    controller.OnMouseMove(mainCell(main_cells::profileCell(1)));
+    controller.OnLButtonUp(mainCell(main_cells::profileCell(1)));
     EXPECT_FALSE(window.pressed);
     EXPECT_EQ(state.currentProfile, 1);
     EXPECT_EQ(state.settings.fireTime, 10);
     EXPECT_EQ(actions.count("writeAllSettings"), 0);
 
-    click(mainCell(3));
+    click(mainCell(main_cells::kApplySettingsCell));
     EXPECT_EQ(actions.count("writeAllSettings"), 1);
 }
 
 TEST_F(ControllerTest, HeaderCommandsActOnRelease) {
     // A press does nothing in the header; the release on a cell acts.
-    press(mainCell(13));
+    press(mainCell(main_cells::kHideCell));
     EXPECT_TRUE(actions.actions().empty());
-    controller.OnLButtonUp(mainCell(13));
+    controller.OnLButtonUp(mainCell(main_cells::kHideCell));
     EXPECT_EQ(actions.actions(), (std::vector<std::string>{"hideToTray"}));
     EXPECT_EQ(window.hoverMain, kNoCell) << "the cell shows no hover when the window comes back";
 
     actions.calls.clear();
-    click(mainCell(12));
+    click(mainCell(main_cells::kMinimiseCell));
     EXPECT_EQ(actions.actions(), (std::vector<std::string>{"minimise"}));
     EXPECT_EQ(window.hoverMain, kNoCell);
 
     actions.calls.clear();
-    click(mainCell(17));
-    click(mainCell(18));
-    click(mainCell(0));
-    click(mainCell(1));
+    click(mainCell(main_cells::kChineseCell));
+    click(mainCell(main_cells::kEnglishCell));
+    click(mainCell(main_cells::kTitleCell));
+    click(mainCell(main_cells::kStatusCell));
     EXPECT_EQ(actions.actions(), (std::vector<std::string>{"switchLanguage", "switchLanguage"}));
     EXPECT_EQ(actions.languages, (std::vector<Language>{0, 1}));
 }
 
 TEST_F(ControllerTest, RevertAndHideKeepsOnlyTheDpiLevel) {
-    writeBytes(state.configPath, "[Init]\r\nCurConfig=1\r\n" + profileSection(6, 2, 0, 60));
+    writeBytes(state.configPath, "[Init]\r\nCurConfig=1\r\n" + profileSection(kAppliedProfileSection, 2, 0, 60));
     state.settings.dpiLevel = 2;
     state.settings.fireTime = 99;
-    click(mainCell(2));
+    click(mainCell(main_cells::kRevertAndHideCell));
     EXPECT_EQ(state.settings.fireTime, 60);
     EXPECT_EQ(state.settings.buttonFunction[1], 2);
     EXPECT_EQ(state.settings.dpiLevel, 2);
@@ -147,13 +150,13 @@ TEST_F(ControllerTest, ProfileImportAndExportThroughFileDialogs) {
     const FileDialogRequest save{FileDialogRequest::Kind::Save, u"All Files(*.ini)|*.ini||", u"ini", state.exeDir,
                                  true};
     const auto exchange = dir.path() / "friend.ini";
-    writeBytes(exchange, completeProfileSection(7, 19, 1, 77));
+    writeBytes(exchange, completeProfileSection(kExchangeProfileSection, 19, 1, 77));
 
     state.settings.fireTime = 5;
-    click(mainCell(14)); // cancelled
+    click(mainCell(main_cells::kImportProfileCell)); // cancelled
     EXPECT_EQ(state.settings.fireTime, 5);
     actions.fileAnswer = exchange;
-    click(mainCell(14));
+    click(mainCell(main_cells::kImportProfileCell));
     EXPECT_EQ(state.settings.fireTime, 77);
     EXPECT_EQ(state.settings.buttonFunction[1], 19);
     ASSERT_EQ(actions.fileRequests.size(), 2u);
@@ -162,7 +165,7 @@ TEST_F(ControllerTest, ProfileImportAndExportThroughFileDialogs) {
     const auto out = dir.path() / "mine.ini";
     actions.fileAnswer = out;
     state.settings.fireTime = 123;
-    click(mainCell(15));
+    click(mainCell(main_cells::kExportProfileCell));
     EXPECT_EQ(actions.fileRequests.back(), save);
     const std::string written = readBytes(out);
     EXPECT_NE(written.find("[Config7]"), std::string::npos);
@@ -173,7 +176,7 @@ TEST_F(ControllerTest, ProfileImportAndExportThroughFileDialogs) {
 TEST_F(ControllerTest, FactoryResetEndsWithTheFullWrite) {
     state.settings.buttonFunction[7] = 40;
     state.settings.fireTime = 3;
-    click(mainCell(16));
+    click(mainCell(main_cells::kFactoryResetCell));
     EXPECT_EQ(state.settings.buttonFunction[7], 13);
     EXPECT_EQ(state.settings.fireTime, 50);
     EXPECT_EQ(actions.actions(), (std::vector<std::string>{"writeAllSettings"}));
@@ -190,7 +193,7 @@ TEST_F(ControllerTest, WebPageOpensOnlyHttpAddresses) {
         writeBytes(state.configPath, "[Init]\r\nWEB_URL=" + c.setting + "\r\n");
         actions.calls.clear();
         actions.webPages.clear();
-        click(mainCell(19));
+        click(mainCell(main_cells::kWebCell));
         EXPECT_EQ(actions.count("openWebPage"), c.opens ? 1 : 0) << c.setting;
         if (c.opens) {
             EXPECT_EQ(actions.webPages.front(), std::u16string(c.setting.begin(), c.setting.end()));
@@ -219,7 +222,7 @@ TEST_F(ControllerTest, LevelToggleRules) {
         for (int k = 1; k <= 4; ++k)
             state.settings.dpiEnabled[k] = static_cast<std::uint8_t>(c.enabled[k - 1]);
         state.settings.dpiLevel = c.level;
-        click(mainCell(45 + c.toggle));
+        click(mainCell(main_cells::levelToggleCell(c.toggle)));
         for (int k = 1; k <= 4; ++k)
             EXPECT_EQ(state.settings.dpiEnabled[k], c.enabledAfter[k - 1]) << c.what << ", level " << k;
         EXPECT_EQ(state.settings.dpiLevel, c.levelAfter) << c.what;
@@ -228,21 +231,21 @@ TEST_F(ControllerTest, LevelToggleRules) {
 
 TEST_F(ControllerTest, DpiLevelAndValueCells) {
     state.settings.dpiEnabled[3] = 0;
-    click(mainCell(56)); // level 3, disabled
+    click(mainCell(main_cells::levelSelectCell(3))); // disabled
     EXPECT_EQ(state.settings.dpiLevel, 0);
-    click(mainCell(57));
+    click(mainCell(main_cells::levelSelectCell(4)));
     EXPECT_EQ(state.settings.dpiLevel, 3);
 
-    click(mainCell(67)); // level 2, step 2
+    click(mainCell(main_cells::dpiValueCell(2, 2)));
     EXPECT_EQ(state.settings.dpiValue[2], 2);
-    EXPECT_EQ(state.settings.dpiValueCell[2], 67);
-    click(mainCell(79)); // level 4, step 4
+    EXPECT_EQ(state.settings.dpiValueCell[2], main_cells::dpiValueCell(2, 2));
+    click(mainCell(main_cells::dpiValueCell(4, 4)));
     EXPECT_EQ(state.settings.dpiValue[4], 4);
-    EXPECT_EQ(state.settings.dpiValueCell[4], 79);
+    EXPECT_EQ(state.settings.dpiValueCell[4], main_cells::dpiValueCell(4, 4));
 
-    click(mainCell(42));
+    click(mainCell(main_cells::kWheelCell1));
     EXPECT_EQ(state.settings.wheelStatus, 1);
-    click(mainCell(41));
+    click(mainCell(main_cells::kWheelCell0));
     EXPECT_EQ(state.settings.wheelStatus, 0);
     EXPECT_EQ(actions.count("writeAllSettings"), 0) << "edits stay in memory";
 }
@@ -250,7 +253,7 @@ TEST_F(ControllerTest, DpiLevelAndValueCells) {
 TEST_F(ControllerTest, FireTimeSliderAndSteps) {
     onPage(SkinPage::Advanced);
     // A wide slider in a free band of the grid, clear of cells 31 and 32.
-    LayoutCell& slider = layout.advancedCells[30];
+    LayoutCell& slider = layout.advancedCells[advanced_cells::kFireSliderCell];
     slider = {10, 550, 200, 20, {}};
     struct Case {
         const char* what;
@@ -262,14 +265,14 @@ TEST_F(ControllerTest, FireTimeSliderAndSteps) {
         {"left edge of the slider", 77, {slider.x, slider.y}, 0},
         {"middle of an even width", 77, {slider.x + 100, slider.y}, 150},
         {"last pixel", 77, {slider.x + 199, slider.y}, 298},
-        {"plus", 299, advancedCell(31), 300},
-        {"plus at the top", 300, advancedCell(31), 300},
-        {"minus", 1, advancedCell(32), 0},
-        {"minus at the bottom", 0, advancedCell(32), 0},
-        {"plus from a hand-edited value", 1000, advancedCell(31), 300},
-        {"minus from a hand-edited value", 1000, advancedCell(32), 300},
-        {"minus from the lowest number", INT32_MIN, advancedCell(32), 0},
-        {"plus from the highest number", INT32_MAX, advancedCell(31), 300},
+        {"plus", 299, advancedCell(advanced_cells::kFirePlusCell), 300},
+        {"plus at the top", 300, advancedCell(advanced_cells::kFirePlusCell), 300},
+        {"minus", 1, advancedCell(advanced_cells::kFireMinusCell), 0},
+        {"minus at the bottom", 0, advancedCell(advanced_cells::kFireMinusCell), 0},
+        {"plus from a hand-edited value", 1000, advancedCell(advanced_cells::kFirePlusCell), 300},
+        {"minus from a hand-edited value", 1000, advancedCell(advanced_cells::kFireMinusCell), 300},
+        {"minus from the lowest number", INT32_MIN, advancedCell(advanced_cells::kFireMinusCell), 0},
+        {"plus from the highest number", INT32_MAX, advancedCell(advanced_cells::kFirePlusCell), 300},
     };
     for (const Case& c : cases) {
         state.settings.fireTime = c.before;
@@ -282,17 +285,17 @@ TEST_F(ControllerTest, FireTimeSliderAndSteps) {
 
 TEST_F(ControllerTest, AdvancedAndColourPageCells) {
     onPage(SkinPage::Advanced);
-    click(advancedCell(12));
+    click(advancedCell(advanced_cells::pointerSpeedCell(4)));
     EXPECT_EQ(state.settings.pointerSpeed, 4);
-    click(advancedCell(27));
+    click(advancedCell(advanced_cells::wheelSpeedCell(9)));
     EXPECT_EQ(state.settings.wheelSpeed, 9);
-    click(advancedCell(33)); // a label: nothing
+    click(advancedCell(advanced_cells::kFireTimeTextCell)); // a label: nothing
     EXPECT_EQ(state.settings.pointerSpeed, 4);
 
     onPage(SkinPage::Color);
-    click(lightingCell(2));
+    click(lightingCell(lighting_cells::ledModeCell(2)));
     EXPECT_EQ(state.settings.ledMode, 2);
-    click(lightingCell(4));
+    click(lightingCell(lighting_cells::kLastLedModeCell + 1)); // past the modes: nothing
     EXPECT_EQ(state.settings.ledMode, 2);
     EXPECT_TRUE(actions.actions().empty());
 }
@@ -300,14 +303,14 @@ TEST_F(ControllerTest, AdvancedAndColourPageCells) {
 TEST_F(ControllerTest, MacroCellsUseThePanelAndItsFileDialogs) {
     onPage(SkinPage::Advanced);
     m.view.nameText = u"Burst";
-    click(advancedCell(2));
+    click(advancedCell(advanced_cells::kNewMacroCell));
     EXPECT_EQ(m.macros.macroCount, 1);
     EXPECT_EQ(m.macros.nameOf(0), u"Burst");
 
-    click(advancedCell(0)); // cancelled: nothing read
+    click(advancedCell(advanced_cells::kImportCell)); // cancelled: nothing read
     const auto file = dir.path() / "out.dat";
     actions.fileAnswer = file;
-    click(advancedCell(1));
+    click(advancedCell(advanced_cells::kExportCell));
     EXPECT_TRUE(std::filesystem::exists(file));
     ASSERT_EQ(actions.fileRequests.size(), 2u);
     EXPECT_EQ(actions.fileRequests[0],
@@ -316,10 +319,10 @@ TEST_F(ControllerTest, MacroCellsUseThePanelAndItsFileDialogs) {
                                                           kMacroFileDefaultExtension, state.exeDir, true}));
 
     m.view.nameText = u"Other";
-    click(advancedCell(2));
+    click(advancedCell(advanced_cells::kNewMacroCell));
     ASSERT_EQ(m.macros.macroCount, 2);
     actions.fileAnswer = file; // holds only "Burst"
-    click(advancedCell(0));
+    click(advancedCell(advanced_cells::kImportCell));
     EXPECT_EQ(m.macros.macroCount, 1);
     EXPECT_EQ(m.view.macroList.rows, (std::vector<std::u16string>{u"Burst"}));
 }
@@ -334,22 +337,26 @@ TEST_F(ControllerTest, PageSwitches) {
     };
     const std::vector<Case> cases{
         {SkinPage::Main,
-         10,
+         main_cells::kAdvancedTab,
          SkinPage::Advanced,
          {"invalidateRepaintRegion", "createMacroControls", "updateNow", "updateNow"},
          0},
         {SkinPage::Color,
-         10,
+         main_cells::kAdvancedTab,
          SkinPage::Advanced,
          {"invalidateRepaintRegion", "createMacroControls", "updateNow", "updateNow"},
          0},
-        {SkinPage::Advanced, 9, SkinPage::Main, {"destroyMacroControls", "invalidate"}, 1},
-        {SkinPage::Color, 9, SkinPage::Main, {"invalidate"}, 1},
-        {SkinPage::Main, 11, SkinPage::Color, {"startLedPreview", "invalidate"}, 0},
-        {SkinPage::Advanced, 11, SkinPage::Color, {"startLedPreview", "destroyMacroControls", "invalidate"}, 0},
-        {SkinPage::Main, 9, SkinPage::Main, {}, 0},
-        {SkinPage::Color, 11, SkinPage::Color, {}, 0},
-        {SkinPage::Advanced, 10, SkinPage::Advanced, {}, 0},
+        {SkinPage::Advanced, main_cells::kMainTab, SkinPage::Main, {"destroyMacroControls", "invalidate"}, 1},
+        {SkinPage::Color, main_cells::kMainTab, SkinPage::Main, {"invalidate"}, 1},
+        {SkinPage::Main, main_cells::kColorTab, SkinPage::Color, {"startLedPreview", "invalidate"}, 0},
+        {SkinPage::Advanced,
+         main_cells::kColorTab,
+         SkinPage::Color,
+         {"startLedPreview", "destroyMacroControls", "invalidate"},
+         0},
+        {SkinPage::Main, main_cells::kMainTab, SkinPage::Main, {}, 0},
+        {SkinPage::Color, main_cells::kColorTab, SkinPage::Color, {}, 0},
+        {SkinPage::Advanced, main_cells::kAdvancedTab, SkinPage::Advanced, {}, 0},
     };
     setMacros({test::makeRecord(u"One", {}), test::makeRecord(u"Two", {})});
     for (const Case& c : cases) {
@@ -382,24 +389,24 @@ TEST_F(ControllerTest, EmptySpotsDragTheWindow) {
 
     // A spot inside an advanced cell: a drag on the colour page, the cell on the advanced page.
     onPage(SkinPage::Color);
-    press(advancedCell(12));
+    press(advancedCell(advanced_cells::pointerSpeedCell(4)));
     EXPECT_EQ(actions.actions(), (std::vector<std::string>{"startWindowDrag"}));
     EXPECT_EQ(state.settings.pointerSpeed, 4) << "factory value unchanged";
     onPage(SkinPage::Advanced);
     state.settings.pointerSpeed = 0;
-    press(advancedCell(12));
+    press(advancedCell(advanced_cells::pointerSpeedCell(4)));
     EXPECT_TRUE(actions.actions().empty());
     EXPECT_EQ(state.settings.pointerSpeed, 4);
 
     // Main cells 20..90 are neither hovered nor clicked on the other pages: a press there drags.
-    press(mainCell(42));
+    press(mainCell(main_cells::kWheelCell1));
     EXPECT_EQ(actions.actions(), (std::vector<std::string>{"startWindowDrag"}));
     EXPECT_EQ(state.settings.wheelStatus, 0);
 
     // A drag from a spot of the main page inside a lighting cell's rectangle: the drag takes the release,
     // so the press is not left set for the next hovered cell.
     onPage(SkinPage::Main);
-    press(lightingCell(1));
+    press(lightingCell(lighting_cells::ledModeCell(1)));
     EXPECT_EQ(actions.actions(), (std::vector<std::string>{"startWindowDrag"}));
     EXPECT_FALSE(window.pressed);
 }
@@ -407,13 +414,13 @@ TEST_F(ControllerTest, EmptySpotsDragTheWindow) {
 TEST_F(ControllerTest, FunctionCellWarnsBeforeTakingTheLastLeftClick) {
     // Factory functions: only button 1 holds the first function.
     actions.warningAnswer = kWarningGiveUp;
-    const LayoutCell& c25 = layout.mainCells[25];
+    const LayoutCell& c25 = layout.mainCells[main_cells::functionCell(1)];
     const Point origin{actions.screenOrigin.x + c25.x, actions.screenOrigin.y + c25.y + c25.height};
-    press(mainCell(25));
+    press(mainCell(main_cells::functionCell(1)));
     EXPECT_EQ(actions.actions(), (std::vector<std::string>{"askLeftButtonWarning"}));
     EXPECT_EQ(actions.warningOrigins.back(), origin);
     EXPECT_FALSE(window.menuOpen);
-    EXPECT_EQ(window.editedCell, 25);
+    EXPECT_EQ(window.editedCell, main_cells::functionCell(1));
     EXPECT_EQ(state.settings.buttonFunction[1], 1);
 
     // Going on, or closing the warning another way, opens the pop-up at the same corner.
@@ -421,7 +428,7 @@ TEST_F(ControllerTest, FunctionCellWarnsBeforeTakingTheLastLeftClick) {
         actions.calls.clear();
         actions.warningAnswer = answer;
         window.menuOpen = false;
-        press(mainCell(25));
+        press(mainCell(main_cells::functionCell(1)));
         EXPECT_EQ(actions.actions(), (std::vector<std::string>{"askLeftButtonWarning", "openFunctionPopup"}));
         EXPECT_EQ(actions.popupOrigins.back(), origin);
         EXPECT_TRUE(window.menuOpen);
@@ -430,10 +437,10 @@ TEST_F(ControllerTest, FunctionCellWarnsBeforeTakingTheLastLeftClick) {
 
     // Another button opens the pop-up at once; the open one is closed first.
     actions.calls.clear();
-    press(mainCell(27));
+    press(mainCell(main_cells::functionCell(3)));
     EXPECT_EQ(actions.actions(), (std::vector<std::string>{"closeFunctionPopup", "openFunctionPopup"}));
-    EXPECT_EQ(window.editedCell, 27);
-    const LayoutCell& c27 = layout.mainCells[27];
+    EXPECT_EQ(window.editedCell, main_cells::functionCell(3));
+    const LayoutCell& c27 = layout.mainCells[main_cells::functionCell(3)];
     EXPECT_EQ(actions.popupOrigins.back(),
               (Point{actions.screenOrigin.x + c27.x, actions.screenOrigin.y + c27.y + c27.height}));
 

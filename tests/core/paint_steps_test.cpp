@@ -1,5 +1,6 @@
 #include "core/ui/paint_steps.h"
 
+#include "core/ui/cell_ids.h"
 #include "support/grid_layout.h"
 #include "support/macro_fixture.h"
 
@@ -16,6 +17,9 @@ namespace zeb {
 namespace {
 
 using test::gridLayout;
+using namespace main_cells;
+using namespace advanced_cells;
+using namespace lighting_cells;
 
 class FakeNames : public FunctionNameSource {
 public:
@@ -119,6 +123,11 @@ protected:
         return std::nullopt;
     }
 
+    // The names describe() gives cells: "M27", "A30", "L11".
+    static std::string M(std::int32_t cell) { return "M" + std::to_string(cell); }
+    static std::string A(std::int32_t cell) { return "A" + std::to_string(cell); }
+    static std::string L(std::int32_t cell) { return "L" + std::to_string(cell); }
+
     const LayoutCell& main(int i) const { return layout.mainCells[static_cast<std::size_t>(i)]; }
     const LayoutCell& advanced(int i) const { return layout.advancedCells[static_cast<std::size_t>(i)]; }
     const LayoutCell& lighting(int i) const { return layout.lightingCells[static_cast<std::size_t>(i)]; }
@@ -133,9 +142,12 @@ protected:
 
 TEST_F(PaintTest, IdleMainPageCopiesOnlyTheStateCells) {
     // Factory profile: level 1 current, steps 1, 2, 4, 0, all levels on, wheel switch 0; armed.
-    const std::vector<std::string> expected{"M80:Down", "knob@M61", "M46:Down", "knob@M67", "M47:Down",
-                                            "knob@M74", "M48:Down", "knob@M75", "M49:Down", "M41:Down",
-                                            "M4:Down",  "M9:Down",  "M18:Down"};
+    const std::vector<std::string> expected{
+        M(levelIndicatorCell(1)) + ":Down", "knob@" + M(dpiValueCell(1, 1)), M(levelToggleCell(1)) + ":Down",
+        "knob@" + M(dpiValueCell(2, 2)),    M(levelToggleCell(2)) + ":Down", "knob@" + M(dpiValueCell(3, 4)),
+        M(levelToggleCell(3)) + ":Down",    "knob@" + M(dpiValueCell(4, 0)), M(levelToggleCell(4)) + ":Down",
+        M(kWheelCell0) + ":Down",           M(profileCell(1)) + ":Down",     M(kMainTab) + ":Down",
+        M(kEnglishCell) + ":Down"};
     EXPECT_EQ(copies(paint()), expected);
 
     // Not armed: the prompted button of the mouse picture is added, nothing else.
@@ -143,60 +155,61 @@ TEST_F(PaintTest, IdleMainPageCopiesOnlyTheStateCells) {
     app.promptButton = 3;
     app.promptBlinkOn = true;
     std::vector<std::string> blinking = expected;
-    blinking.insert(blinking.begin() + 10, "M92:Over");
+    blinking.insert(blinking.begin() + 10, M(mouseZoneCell(3)) + ":Over");
     EXPECT_EQ(copies(paint()), blinking);
 }
 
 TEST_F(PaintTest, PressedLookFollowsTheCursorAndReleaseShowsOver) {
     window.pressed = true;
-    window.hoverMain = 27;
-    EXPECT_EQ(lookOf(paint(), "M27"), "Down");
-    window.hoverMain = 42; // moved on with the button held
+    window.hoverMain = functionCell(3);
+    EXPECT_EQ(lookOf(paint(), M(functionCell(3))), "Down");
+    window.hoverMain = kWheelCell1; // moved on with the button held
     PaintPlan plan = paint();
-    EXPECT_EQ(lookOf(plan, "M42"), "Down");
-    EXPECT_EQ(lookOf(plan, "M27"), "Normal");
+    EXPECT_EQ(lookOf(plan, M(kWheelCell1)), "Down");
+    EXPECT_EQ(lookOf(plan, M(functionCell(3))), "Normal");
     window.pressed = false;
-    EXPECT_EQ(lookOf(paint(), "M42"), "Over");
+    EXPECT_EQ(lookOf(paint(), M(kWheelCell1)), "Over");
 
     // On the other pages the page's own hovered index decides; a header cell follows hoverMain.
     app.currentPage = SkinPage::Advanced;
-    window.hoverMain = 14;
-    window.hoverAdvanced = 9;
+    window.hoverMain = kImportProfileCell;
+    window.hoverAdvanced = pointerSpeedCell(1);
     window.pressed = true;
     plan = paint();
-    EXPECT_EQ(lookOf(plan, "A9"), "Down");
-    EXPECT_EQ(lookOf(plan, "M14"), "Down");
+    EXPECT_EQ(lookOf(plan, A(pointerSpeedCell(1))), "Down");
+    EXPECT_EQ(lookOf(plan, M(kImportProfileCell)), "Down");
     app.currentPage = SkinPage::Color;
-    window.hoverLighting = 2;
+    window.hoverLighting = ledModeCell(2);
     window.pressed = false;
     plan = paint();
-    EXPECT_EQ(lookOf(plan, "L2"), "Over");
-    EXPECT_EQ(lookOf(plan, "A9"), "Normal");
+    EXPECT_EQ(lookOf(plan, L(ledModeCell(2))), "Over");
+    EXPECT_EQ(lookOf(plan, A(pointerSpeedCell(1))), "Normal");
 }
 
 TEST_F(PaintTest, HeaderRulesDecideInOrder) {
     app.currentProfile = 2;
     app.currentPage = SkinPage::Color;
     struct Case {
-        int hover;
-        const char* cell;
+        std::int32_t hover;
+        std::int32_t cell;
         const char* look;
     };
     // The current profile stays pressed under the cursor; the current tab and language show the over look.
-    for (const Case& c : {Case{5, "M5", "Down"}, Case{11, "M11", "Over"}, Case{18, "M18", "Over"},
-                          Case{4, "M4", "Over"}, Case{255, "M11", "Down"}, Case{255, "M18", "Down"}}) {
+    for (const Case& c : {Case{profileCell(2), profileCell(2), "Down"}, Case{kColorTab, kColorTab, "Over"},
+                          Case{kEnglishCell, kEnglishCell, "Over"}, Case{profileCell(1), profileCell(1), "Over"},
+                          Case{kNoCell, kColorTab, "Down"}, Case{kNoCell, kEnglishCell, "Down"}}) {
         window.hoverMain = c.hover;
-        EXPECT_EQ(lookOf(paint(), c.cell), c.look) << "hover " << c.hover << " cell " << c.cell;
+        EXPECT_EQ(lookOf(paint(), M(c.cell)), c.look) << "hover " << c.hover << " cell " << c.cell;
     }
     app.language = 0;
     window.hoverMain = kNoCell;
     const PaintPlan plan = paint();
-    EXPECT_EQ(lookOf(plan, "M17"), "Down");
-    EXPECT_EQ(lookOf(plan, "M18"), "Normal");
+    EXPECT_EQ(lookOf(plan, M(kChineseCell)), "Down");
+    EXPECT_EQ(lookOf(plan, M(kEnglishCell)), "Normal");
     app.language = 2; // English texts, but only the exact 1 presses the English cell
     const PaintPlan other = paint();
-    EXPECT_EQ(lookOf(other, "M17"), "Normal");
-    EXPECT_EQ(lookOf(other, "M18"), "Normal");
+    EXPECT_EQ(lookOf(other, M(kChineseCell)), "Normal");
+    EXPECT_EQ(lookOf(other, M(kEnglishCell)), "Normal");
 }
 
 TEST_F(PaintTest, FunctionCellsShowFunctionAndMacroNamesLeftAligned) {
@@ -205,62 +218,62 @@ TEST_F(PaintTest, FunctionCellsShowFunctionAndMacroNamesLeftAligned) {
     app.settings.buttonFunction[3] = 42; // macro 1
     app.settings.buttonFunction[4] = 0;  // nothing
     app.settings.buttonFunction[5] = 53; // beyond the macro slots
-    window.hoverMain = 26;
+    window.hoverMain = functionCell(2);
     const PaintPlan plan = paint();
 
-    const auto first = textIn(plan, main(25));
+    const auto first = textIn(plan, main(functionCell(1)));
     ASSERT_TRUE(first);
     EXPECT_EQ(first->text, u"F1");
     EXPECT_EQ(first->align, TextAlign::LeftMiddle);
-    EXPECT_EQ(first->box.left, main(25).x + 5);
+    EXPECT_EQ(first->box.left, main(functionCell(1)).x + 5);
     EXPECT_EQ(first->colour, kTextWhite);
-    const auto macro = textIn(plan, main(26));
+    const auto macro = textIn(plan, main(functionCell(2)));
     ASSERT_TRUE(macro);
     EXPECT_EQ(macro->text, u"Combo");
     EXPECT_EQ(macro->colour, kTextGreen);
-    EXPECT_EQ(textIn(plan, main(27))->text, u"Reload");
-    EXPECT_FALSE(textIn(plan, main(28))) << "code 0 has an empty name";
-    EXPECT_FALSE(textIn(plan, main(29)));
+    EXPECT_EQ(textIn(plan, main(functionCell(3)))->text, u"Reload");
+    EXPECT_FALSE(textIn(plan, main(functionCell(4)))) << "code 0 has an empty name";
+    EXPECT_FALSE(textIn(plan, main(functionCell(5))));
     // Hovering a function cell lights its button on the mouse picture.
-    EXPECT_EQ(lookOf(plan, "M91"), "Over");
+    EXPECT_EQ(lookOf(plan, M(mouseZoneCell(2))), "Over");
 }
 
 TEST_F(PaintTest, TextLayerSlotsAndColours) {
     app.settings.dpiEnabled[3] = 0;
     PaintPlan plan = paint();
-    // Main page: main cells 0..53 only.
-    EXPECT_TRUE(textIn(plan, main(53)));
-    EXPECT_FALSE(textIn(plan, main(54)));
-    EXPECT_EQ(textIn(plan, main(51))->colour, kTextRed);
-    EXPECT_EQ(textIn(plan, main(52))->colour, kTextGrey) << "disabled level 3";
-    EXPECT_EQ(lookOf(plan, "M48"), "Normal") << "its toggle is not pressed";
-    EXPECT_EQ(copies(plan)[5], "knob@M74") << "its knob is still drawn";
-    EXPECT_EQ(textIn(plan, main(0))->font, TextFont::English);
+    // Main page: main cells 0..53 only, up to the label of level 4.
+    EXPECT_TRUE(textIn(plan, main(levelLabelCell(4))));
+    EXPECT_FALSE(textIn(plan, main(levelLabelCell(4) + 1)));
+    EXPECT_EQ(textIn(plan, main(levelLabelCell(2)))->colour, kTextRed);
+    EXPECT_EQ(textIn(plan, main(levelLabelCell(3)))->colour, kTextGrey) << "disabled level 3";
+    EXPECT_EQ(lookOf(plan, M(levelToggleCell(3))), "Normal") << "its toggle is not pressed";
+    EXPECT_EQ(copies(plan)[5], "knob@" + M(dpiValueCell(3, 4))) << "its knob is still drawn";
+    EXPECT_EQ(textIn(plan, main(kTitleCell))->font, TextFont::English);
 
     // Advanced page: the header and advanced cells 0..45, with the replaced texts.
     app.currentPage = SkinPage::Advanced;
     app.settings.fireTime = 150;
-    window.hoverAdvanced = 33;
+    window.hoverAdvanced = kFireTimeTextCell;
     panel.recordCaption = u"Stop";
     panel.downCountCaption = u"4[↓]";
     panel.upCountCaption = u"3[↑]";
     plan = paint();
-    EXPECT_FALSE(textIn(plan, main(20)));
-    EXPECT_TRUE(textIn(plan, advanced(45)));
-    EXPECT_EQ(textIn(plan, advanced(33))->text, u"150ms");
-    EXPECT_EQ(textIn(plan, advanced(33))->colour, kTextRed) << "hovered";
-    EXPECT_EQ(textIn(plan, advanced(4))->text, u"Stop");
-    EXPECT_EQ(textIn(plan, advanced(38))->text, u"4[↓]");
-    EXPECT_EQ(textIn(plan, advanced(39))->text, u"3[↑]");
-    EXPECT_EQ(textIn(plan, advanced(5))->colour, kTextWhite);
+    EXPECT_FALSE(textIn(plan, main(kLastHeaderCell + 1)));
+    EXPECT_TRUE(textIn(plan, advanced(kAdvancedCellCount - 1)));
+    EXPECT_EQ(textIn(plan, advanced(kFireTimeTextCell))->text, u"150ms");
+    EXPECT_EQ(textIn(plan, advanced(kFireTimeTextCell))->colour, kTextRed) << "hovered";
+    EXPECT_EQ(textIn(plan, advanced(kRecordCell))->text, u"Stop");
+    EXPECT_EQ(textIn(plan, advanced(kDownCountCell))->text, u"4[↓]");
+    EXPECT_EQ(textIn(plan, advanced(kUpCountCell))->text, u"3[↑]");
+    EXPECT_EQ(textIn(plan, advanced(kApplyCell))->colour, kTextWhite);
 
     // Colour page: the header and lighting cells 0..12, in the Chinese font.
     app.currentPage = SkinPage::Color;
     app.language = 0;
     plan = paint();
-    EXPECT_TRUE(textIn(plan, lighting(12)));
-    EXPECT_FALSE(textIn(plan, advanced(0)));
-    EXPECT_EQ(textIn(plan, lighting(12))->font, TextFont::Chinese);
+    EXPECT_TRUE(textIn(plan, lighting(kLightingCellCount - 1)));
+    EXPECT_FALSE(textIn(plan, advanced(kImportCell)));
+    EXPECT_EQ(textIn(plan, lighting(kLightingCellCount - 1))->font, TextFont::Chinese);
 }
 
 TEST_F(PaintTest, StatusLineAndMouseButtonBlinkTogether) {
@@ -276,7 +289,7 @@ TEST_F(PaintTest, StatusLineAndMouseButtonBlinkTogether) {
     const std::vector<Case> cases{
         {1, true, kNoCell, u"Configuration done,click key [3] to start driver", "Over"},
         {1, false, kNoCell, u"Configuration done,click key [ ] to start driver", "Down"},
-        {1, false, 27, u"Configuration done,click key [ ] to start driver", "Over"},
+        {1, false, functionCell(3), u"Configuration done,click key [ ] to start driver", "Over"},
         {0, true, kNoCell, u"配置完成，请点击鼠标第[3]键运行驱动", "Over"},
         {0, false, kNoCell, u"配置完成，请点击鼠标第[ ]键运行驱动", "Down"},
     };
@@ -289,14 +302,14 @@ TEST_F(PaintTest, StatusLineAndMouseButtonBlinkTogether) {
         ASSERT_TRUE(status);
         EXPECT_EQ(status->text, c.status);
         EXPECT_EQ(status->colour, kTextYellow);
-        EXPECT_EQ(lookOf(plan, "M92"), c.look) << "blink " << c.blinkOn << " hover " << c.hover;
+        EXPECT_EQ(lookOf(plan, M(mouseZoneCell(3))), c.look) << "blink " << c.blinkOn << " hover " << c.hover;
     }
     app.armed = true;
     EXPECT_EQ(statusText(1, true, 3, false), u"OK,driver is working...");
     EXPECT_EQ(statusText(0, true, 3, true), u"驱动运行中...");
     EXPECT_EQ(statusText(2, false, 6, true), u"Configuration done,click key [6] to start driver")
         << "any non-zero language is English";
-    EXPECT_EQ(lookOf(paint(), "M92"), "Normal");
+    EXPECT_EQ(lookOf(paint(), M(mouseZoneCell(3))), "Normal");
 }
 
 TEST_F(PaintTest, ARecordingOfTheWindowsKeysOnlyIsWhatTheStatusLineSays) {
@@ -386,27 +399,27 @@ TEST_F(PaintTest, FireTimeBarWidth) {
     struct Case {
         std::int32_t fireTime;
         std::int32_t cellWidth;
-        const char* bar; // "" for no bar
+        const char* bar; // the look of the slider cell, "" for no bar
     };
     const std::vector<Case> cases{
         {0, 300, ""},
-        {300, 300, "A30:Down"},
-        {150, 101, "A30:Down/w50"},
+        {300, 300, ":Down"},
+        {150, 101, ":Down/w50"},
         {1, 299, ""}, // under one pixel
         // Hand-edited values outside 0..300 are drawn as the nearest end, never past the cell.
         {-20, 300, ""},
         {INT32_MIN, 300, ""},
-        {301, 300, "A30:Down"},
-        {INT32_MAX, 300, "A30:Down"},
+        {301, 300, ":Down"},
+        {INT32_MAX, 300, ":Down"},
         {150, -40, ""},
     };
     for (const Case& c : cases) {
         app.settings.fireTime = c.fireTime;
-        layout.advancedCells[30].width = c.cellWidth;
+        layout.advancedCells[advanced_cells::kFireSliderCell].width = c.cellWidth;
         std::string bar;
         for (const std::string& d : copies(paint()))
-            if (d.rfind("A30:", 0) == 0)
-                bar = d;
+            if (d.rfind(A(kFireSliderCell) + ":", 0) == 0)
+                bar = d.substr(A(kFireSliderCell).size());
         EXPECT_EQ(bar, c.bar) << "fire time " << c.fireTime << " on " << c.cellWidth;
     }
 }
@@ -423,7 +436,7 @@ TEST_F(PaintTest, LightingPreviewByLevelAndDarkFlag) {
           Case{true, 3, "Grey"}, Case{true, 1, "Grey"}, Case{false, 9, "Normal"}, Case{false, -1, "Normal"}}) {
         animation.ledPreviewDark = c.dark;
         animation.ledPreviewLevel = c.level;
-        EXPECT_EQ(lookOf(paint(), "L11"), c.look) << "dark " << c.dark << " level " << c.level;
+        EXPECT_EQ(lookOf(paint(), L(kPreviewCell)), c.look) << "dark " << c.dark << " level " << c.level;
     }
 }
 
@@ -438,13 +451,13 @@ TEST_F(PaintTest, ColourPageDpiFigureOfTheCurrentLevel) {
          {Case{0, 1, u"1200"}, Case{0, 0, u"3200"}, Case{3, 4, u"2400"}, Case{2, 3, u"2000"}, Case{1, 9, u""}}) {
         app.settings.dpiLevel = c.level;
         app.appliedDpiValue[static_cast<std::size_t>(c.level + 1)] = c.applied;
-        const auto text = textIn(paint(), lighting(9));
+        const auto text = textIn(paint(), lighting(kDpiFigureCell));
         EXPECT_EQ(text ? text->text : u"", c.figure) << "level " << c.level;
     }
     // A level outside 0..3 shows the first level's figure, as the mouse is then given the first level.
     app.appliedDpiValue[1] = 2;
     app.settings.dpiLevel = 7;
-    EXPECT_EQ(textIn(paint(), lighting(9))->text, u"1600");
+    EXPECT_EQ(textIn(paint(), lighting(kDpiFigureCell))->text, u"1600");
 }
 
 TEST_F(PaintTest, AdvancedPageStateCells) {
@@ -454,8 +467,10 @@ TEST_F(PaintTest, AdvancedPageStateCells) {
     app.settings.fireTime = 0;
     panel.repeatPressed = true;
     panel.holdPressed = true;
-    const std::vector<std::string> expected{"A12:Down", "A27:Down", "A6:Down", "A7:Down",
-                                            "M4:Down",  "M10:Down", "M18:Down"};
+    const std::vector<std::string> expected{A(pointerSpeedCell(4)) + ":Down", A(wheelSpeedCell(9)) + ":Down",
+                                            A(kRepeatCell) + ":Down",         A(kHoldToRepeatCell) + ":Down",
+                                            M(profileCell(1)) + ":Down",      M(kAdvancedTab) + ":Down",
+                                            M(kEnglishCell) + ":Down"};
     EXPECT_EQ(copies(paint()), expected);
 }
 
@@ -466,40 +481,45 @@ TEST_F(PaintTest, OutOfRangeValuesDrawSafely) {
     s.dpiLevel = 200;
     s.dpiValue[1] = 250;
     s.dpiValueCell[1] = dpiValueCell(1, 250); // cell 310
-    s.dpiValueCell[2] = 61;                   // a cell of level 1
+    s.dpiValueCell[2] = dpiValueCell(1, 1);   // a cell of level 1
     s.dpiValueCell[3] = -5;
     s.wheelStatus = 7;
     app.currentProfile = INT32_MAX;
     app.armed = false;
     app.promptButton = 99;
     window.hoverMain = 1000;
-    EXPECT_EQ(copies(paint()), (std::vector<std::string>{"M80:Down", "M46:Down", "M47:Down", "M48:Down", "knob@M75",
-                                                         "M49:Down", "M42:Down", "M9:Down", "M18:Down"}));
+    EXPECT_EQ(copies(paint()),
+              (std::vector<std::string>{M(levelIndicatorCell(1)) + ":Down", M(levelToggleCell(1)) + ":Down",
+                                        M(levelToggleCell(2)) + ":Down", M(levelToggleCell(3)) + ":Down",
+                                        "knob@" + M(dpiValueCell(4, 0)), M(levelToggleCell(4)) + ":Down",
+                                        M(kWheelCell1) + ":Down", M(kMainTab) + ":Down", M(kEnglishCell) + ":Down"}));
 
     app.currentProfile = 0; // would be the apply cell
     app.promptButton = -1;
     window.hoverMain = -7;
     const PaintPlan plan = paint();
-    EXPECT_EQ(lookOf(plan, "M3"), "Normal");
-    EXPECT_EQ(lookOf(plan, "M88"), "Normal");
+    EXPECT_EQ(lookOf(plan, M(kApplySettingsCell)), "Normal");
+    EXPECT_EQ(lookOf(plan, M(mouseZoneCell(-1))), "Normal");
 
     app.currentPage = SkinPage::Advanced;
     s.pointerSpeed = 200; // the desktop gets the speed of 9
     s.wheelSpeed = 200;
-    window.hoverAdvanced = 46;
-    EXPECT_EQ(copies(paint()), (std::vector<std::string>{"A17:Down", "A30:Down/w5", "M10:Down", "M18:Down"}));
+    window.hoverAdvanced = kAdvancedCellCount;
+    EXPECT_EQ(copies(paint()),
+              (std::vector<std::string>{A(pointerSpeedCell(9)) + ":Down", A(kFireSliderCell) + ":Down/w5",
+                                        M(kAdvancedTab) + ":Down", M(kEnglishCell) + ":Down"}));
 
     app.currentPage = SkinPage::Color;
     s.ledMode = 11; // would be the preview cell
-    window.hoverLighting = 13;
+    window.hoverLighting = kLightingCellCount;
     animation.ledPreviewLevel = 1;
-    EXPECT_EQ(copies(paint()), (std::vector<std::string>{"M11:Down", "M18:Down"}));
+    EXPECT_EQ(copies(paint()), (std::vector<std::string>{M(kColorTab) + ":Down", M(kEnglishCell) + ":Down"}));
 
     app.currentPage = static_cast<SkinPage>(7);
     const PaintPlan unknown = paint();
     EXPECT_EQ(unknown.page, SkinPage::Main);
-    EXPECT_EQ(lookOf(unknown, "M9"), "Down");
-    EXPECT_EQ(lookOf(unknown, "M16"), "Normal");
+    EXPECT_EQ(lookOf(unknown, M(kMainTab)), "Down");
+    EXPECT_EQ(lookOf(unknown, M(kFactoryResetCell)), "Normal");
     for (const std::string& d : copies(unknown))
         EXPECT_NE(d, "?");
 }

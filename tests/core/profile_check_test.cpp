@@ -4,6 +4,7 @@
 #include "core/macros/macro_model.h"
 #include "core/settings/config_ini.h"
 #include "core/settings/profile_check.h"
+#include "core/ui/cell_ids.h"
 #include "core/ui/function_choice.h"
 #include "platform/api/private_profile.h"
 #include "support/temp_dir.h"
@@ -181,7 +182,7 @@ TEST_F(ProfileCheckTest, LoadCheckedProfileChangesNothingUnlessTheWholeSectionPa
     EXPECT_TRUE(config.LoadCheckedProfile(dir / "good.ini", kExchangeProfileSection).ok());
     EXPECT_EQ(state.settings.fireTime, 120);
     EXPECT_EQ(state.settings.dpiValue[1], 3);
-    EXPECT_EQ(state.settings.dpiValueCell[1], dpiValueCell(1, 3));
+    EXPECT_EQ(state.settings.dpiValueCell[1], main_cells::dpiValueCell(1, 3));
     EXPECT_EQ(state.appliedDpiValue[1], 3) << "a load sets the applied steps too";
 }
 

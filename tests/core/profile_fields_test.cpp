@@ -2,6 +2,7 @@
 // the profile alone), the checks a whole profile must pass, and the function names.
 
 #include "core/settings/profile_fields.h"
+#include "core/ui/cell_ids.h"
 
 #include "core/settings/app_state.h"
 #include "core/settings/profile_keys.h"
@@ -62,7 +63,7 @@ TEST(ProfileFieldTest, ADpiFigureAlsoSetsTheValueCellTheWindowShows) {
     ProfileValues values = factoryProfile();
     ASSERT_EQ(setProfileField(values, "DPI_SET3", "2000"), std::nullopt);
     EXPECT_EQ(values.dpiValue[3], 3);
-    EXPECT_EQ(values.dpiValueCell[3], dpiValueCell(3, 3));
+    EXPECT_EQ(values.dpiValueCell[3], main_cells::dpiValueCell(3, 3));
 }
 
 struct Refused {

@@ -5,6 +5,8 @@
 
 #include "core/macros/macro_file.h"
 #include "core/macros/macro_recorder.h"
+#include "core/settings/profile_numbers.h"
+#include "core/ui/cell_ids.h"
 #include "support/controller_fixture.h"
 #include "support/macro_records.h"
 
@@ -80,10 +82,10 @@ TEST_F(UserFlowTest, CancelAfterChoosingAnotherProfileBringsBackTheAppliedProfil
     config.LoadProfile(state.configPath, 2, false);
     const ProfileValues appliedValues = state.settings.values();
 
-    click(mainCell(6)); // profile 3
+    click(mainCell(main_cells::profileCell(3)));
     ASSERT_EQ(state.currentProfile, 3);
     ASSERT_EQ(state.settings.dpiLevel, 2);
-    click(mainCell(2)); // Cancel
+    click(mainCell(main_cells::kRevertAndHideCell)); // Cancel
     EXPECT_EQ(state.currentProfile, 2);
     EXPECT_EQ(state.settings.values(), appliedValues);
     EXPECT_EQ(readBytes(state.configPath), saved) << "profile 3's DPI level is not the mouse's";
@@ -92,7 +94,7 @@ TEST_F(UserFlowTest, CancelAfterChoosingAnotherProfileBringsBackTheAppliedProfil
     // With the applied profile shown, Cancel keeps the DPI level the mouse now has.
     state.settings.dpiLevel = 3;
     state.settings.fireTime = 99;
-    click(mainCell(2));
+    click(mainCell(main_cells::kRevertAndHideCell));
     EXPECT_EQ(state.currentProfile, 2);
     EXPECT_EQ(state.settings.dpiLevel, 3);
     EXPECT_EQ(state.settings.fireTime, 40);
@@ -113,7 +115,7 @@ TEST_F(UserFlowTest, ProfileImportOfAFileThatIsNotAnExportIsRefusedInTheUsersLan
          u"Cannot import \"chosen.ini\": it is not a profile export (it has no [Config7] section). The settings "
          u"are unchanged."},
         {"a config.ini", config, 0, u"无法导入“chosen.ini”：它不是导出的配置文件（没有 [Config7] 节）。设置未改变。"},
-        {"an export without K3", profileSection(7, 1, 0, 50), 1,
+        {"an export without K3", profileSection(kExchangeProfileSection, 1, 0, 50), 1,
          u"Cannot import \"chosen.ini\": K3 is missing. The settings are unchanged."},
         {"a light mode of 9", withValue(completeProfileSection(7, 1, 0, 50), "LED_STATUS=0", "LED_STATUS=9"), 0,
          u"无法导入“chosen.ini”：LED_STATUS=9 超出范围（0 到 3）。设置未改变。"},
@@ -126,7 +128,7 @@ TEST_F(UserFlowTest, ProfileImportOfAFileThatIsNotAnExportIsRefusedInTheUsersLan
     for (const Case& c : cases) {
         state.language = c.language;
         writeBytes(chosen, c.text);
-        click(mainCell(14));
+        click(mainCell(main_cells::kImportProfileCell));
         ASSERT_FALSE(messages.messages().empty()) << c.name;
         EXPECT_EQ(messages.messages().back(), c.message) << c.name;
         EXPECT_EQ(state.settings.values(), before) << c.name;
@@ -138,7 +140,7 @@ TEST_F(UserFlowTest, ProfileImportOfAFileThatIsNotAnExportIsRefusedInTheUsersLan
 
     // A sound export of the same shape is taken.
     writeBytes(chosen, completeProfileSection(7, 1, 2, 150));
-    click(mainCell(14));
+    click(mainCell(main_cells::kImportProfileCell));
     EXPECT_EQ(messages.messages().size(), cases.size());
     EXPECT_EQ(state.settings.fireTime, 150);
     EXPECT_EQ(state.settings.dpiLevel, 2);
@@ -151,7 +153,7 @@ TEST_F(UserFlowTest, MacroImportOfADamagedFileThenApplyKeepsTheUserMacroFile) {
     writeBytes(damaged, "[Macros]\r\nmacroNum=2\r\n0=065000\r\n1=066000\r\n");
     actions.fileAnswer = damaged;
 
-    click(advancedCell(kImportCell));
+    click(advancedCell(advanced_cells::kImportCell));
     ASSERT_EQ(messages.messages().size(), 1u);
     EXPECT_EQ(messages.messages()[0],
               u"Cannot import \"damaged.dat\": macro 1 is damaged (6 characters instead of 3192). The macros are "
@@ -159,7 +161,7 @@ TEST_F(UserFlowTest, MacroImportOfADamagedFileThenApplyKeepsTheUserMacroFile) {
     EXPECT_EQ(m.view.macroList.rows, (std::vector<std::u16string>{u"burst", u"hold"}));
     EXPECT_EQ(m.view.macroList.selected, 0);
 
-    click(advancedCell(kApplyCell));
+    click(advancedCell(advanced_cells::kApplyCell));
     EXPECT_EQ(readBytes(userFile), saved) << "Apply saves the user's own macros again";
 }
 
@@ -186,30 +188,30 @@ TEST_F(UserFlowTest, ARecordingEndsBeforeTheMacrosAreReplacedOrAnotherMacroIsSho
         {"new macro",
          [&] {
              m.view.nameText = u"fresh";
-             click(advancedCell(kNewMacroCell));
+             click(advancedCell(advanced_cells::kNewMacroCell));
          },
          Keeps::RecordedMacro},
         {"macro export",
          [&] {
              actions.fileAnswer = exported;
-             click(advancedCell(kExportCell));
+             click(advancedCell(advanced_cells::kExportCell));
          },
          Keeps::RecordedMacro},
         {"macro import",
          [&] {
              actions.fileAnswer = imported;
-             click(advancedCell(kImportCell));
+             click(advancedCell(advanced_cells::kImportCell));
          },
          Keeps::ImportedSet},
-        {"language switch", [&] { click(mainCell(17)); }, Keeps::RecordedMacro},
-        {"profile import dialog", [&] { click(mainCell(14)); }, Keeps::RecordedMacro},
-        {"factory reset", [&] { click(mainCell(16)); }, Keeps::FactorySet},
-        {"macro apply", [&] { click(advancedCell(kApplyCell)); }, Keeps::RecordedMacro},
+        {"language switch", [&] { click(mainCell(main_cells::kChineseCell)); }, Keeps::RecordedMacro},
+        {"profile import dialog", [&] { click(mainCell(main_cells::kImportProfileCell)); }, Keeps::RecordedMacro},
+        {"factory reset", [&] { click(mainCell(main_cells::kFactoryResetCell)); }, Keeps::FactorySet},
+        {"macro apply", [&] { click(advancedCell(advanced_cells::kApplyCell)); }, Keeps::RecordedMacro},
     };
     for (const Case& c : cases) {
         userMacros({burst, hold}, 0);
         actions.fileAnswer.reset();
-        click(advancedCell(kRecordCell));
+        click(advancedCell(advanced_cells::kRecordCell));
         ASSERT_TRUE(m.recorderState.recording) << c.name;
         key(kKeyDownMessage, 65);
         key(kKeyUpMessage, 65);
@@ -218,7 +220,7 @@ TEST_F(UserFlowTest, ARecordingEndsBeforeTheMacrosAreReplacedOrAnotherMacroIsSho
         c.act();
         EXPECT_FALSE(m.recorderState.recording) << c.name;
         EXPECT_FALSE(capture.capturing) << c.name << ": the keyboard is given back";
-        EXPECT_EQ(m.panel.advancedCellCaption(kRecordCell), u"Record") << c.name;
+        EXPECT_EQ(m.panel.advancedCellCaption(advanced_cells::kRecordCell), u"Record") << c.name;
 
         const std::vector<MacroRecordBytes> afterAction = recordsInMemory();
         key(kKeyUpMessage, 66);
@@ -249,7 +251,7 @@ TEST_F(UserFlowTest, ARecordingEndsBeforeTheMacrosAreReplacedOrAnotherMacroIsSho
             EXPECT_EQ(recordsIn(userFile), afterAction) << c.name;
         }
         // Apply saves what the user sees, nothing of the later keys.
-        click(advancedCell(kApplyCell));
+        click(advancedCell(advanced_cells::kApplyCell));
         EXPECT_EQ(recordsIn(userFile), recordsInMemory()) << c.name;
         if (c.name == "macro export") {
             EXPECT_EQ(recordsIn(exported), recordsInMemory()) << c.name;

@@ -128,10 +128,13 @@ TEST_F(Utf8MarkFileTest, TheSectionTheWindowsToolReadsIsReadAndWritten) {
          },
          kMark + profileText(2, 40) + init + profileText(2, 48)},
         // An export into a marked file: the Windows tool appends [Config7] and imports that one after.
-        {"an export the Windows tool wrote again", kMark + profileText(7, 40) + profileText(7, 80), importedFireTime,
-         "80", exportFireTime(120), kMark + profileText(7, 40) + profileText(7, 120)},
-        {"an export saved with the mark", kMark + profileText(7, 40), importedFireTime, "40", exportFireTime(120),
-         kMark + profileText(7, 40) + profileText(7, 120)},
+        {"an export the Windows tool wrote again",
+         kMark + profileText(kExchangeProfileSection, 40) + profileText(kExchangeProfileSection, 80), importedFireTime,
+         "80", exportFireTime(120),
+         kMark + profileText(kExchangeProfileSection, 40) + profileText(kExchangeProfileSection, 120)},
+        {"an export saved with the mark", kMark + profileText(kExchangeProfileSection, 40), importedFireTime, "40",
+         exportFireTime(120),
+         kMark + profileText(kExchangeProfileSection, 40) + profileText(kExchangeProfileSection, 120)},
         {"a macro file the Windows tool wrote again",
          kMark + macros + "[Macros]\r\nmacroNum=1\r\n0=" + macroValue(u"New") + "\r\n",
          [&] { return readMacroNames(); }, "New;", [&] { return writeMacros({u"Jump"}); },
@@ -160,7 +163,7 @@ TEST_F(Utf8MarkFileTest, TheImportChecksJudgeTheSectionThatIsRead) {
     writeBytes(state.configPath, kMark + "[Macros]\r\nmacroNum=1\r\n0=" + macroValue(u"Old") + "\r\n");
     EXPECT_TRUE(checkMacroFile(ini, state.configPath).ok());
 
-    writeBytes(state.configPath, kMark + profileText(7, 40) + "[Config7]\r\nK1=1\r\n");
+    writeBytes(state.configPath, kMark + profileText(kExchangeProfileSection, 40) + "[Config7]\r\nK1=1\r\n");
     EXPECT_EQ(checkProfileExport(ini, state.configPath).problem, ProfileProblem::MissingValue)
         << "the later, incomplete [Config7] is the one the Windows tool imports";
 }

@@ -9,6 +9,7 @@
 #include "core/macros/macro_panel.h"
 #include "core/settings/profile_check.h"
 #include "core/settings/profile_store.h"
+#include "core/ui/cell_ids.h"
 #include "core/ui/paint_steps.h"
 #include "ctl/bus_backend.h"
 #include "ctl/ctl_commands.h"
@@ -268,7 +269,7 @@ TEST_F(DriverBusTest, SetOfTheShownProfileChangesTheWindowAndTheFileTogether) {
     ASSERT_EQ(ctl({"profile", "set", "1", "K2=copy", "DPI_SET1=2400"}).status, ctl::kExitDone);
     EXPECT_EQ(state.settings.buttonFunction[2].load(), 31);
     EXPECT_EQ(state.settings.dpiValue[1].load(), 4);
-    EXPECT_EQ(state.settings.dpiValueCell[1].load(), dpiValueCell(1, 4));
+    EXPECT_EQ(state.settings.dpiValueCell[1].load(), main_cells::dpiValueCell(1, 4));
     EXPECT_EQ(state.settings.fireTime.load(), 200);
     EXPECT_EQ(stored(1), state.settings.values());
     EXPECT_EQ(reports().size(), sentBefore) << "set sends nothing";
@@ -644,9 +645,9 @@ TEST_F(DriverBusTest, MacroImportWaitsForTheRecordingToEnd) {
     // The user edits: one macro less, and records.
     macros.panel.refreshMacroList();
     macros.view.macroList.select(0);
-    macros.panel.onAdvancedCell(kDeleteMacroCell);
+    macros.panel.onAdvancedCell(advanced_cells::kDeleteMacroCell);
     ASSERT_EQ(macros.macros.macroCount, 4);
-    macros.panel.onAdvancedCell(kRecordCell);
+    macros.panel.onAdvancedCell(advanced_cells::kRecordCell);
     ASSERT_TRUE(macros.recorderState.recording);
     const std::string before = files();
 
@@ -657,7 +658,7 @@ TEST_F(DriverBusTest, MacroImportWaitsForTheRecordingToEnd) {
     EXPECT_TRUE(macros.recorderState.recording);
     EXPECT_EQ(files(), before);
 
-    macros.panel.onAdvancedCell(kRecordCell); // stop
+    macros.panel.onAdvancedCell(advanced_cells::kRecordCell); // stop
     const CtlOutput imported = ctl({"macro", "import", (dir / "saved.dat").string()});
     ASSERT_EQ(imported.status, ctl::kExitDone) << imported.err;
     EXPECT_EQ(macros.macros.macroCount, 5);

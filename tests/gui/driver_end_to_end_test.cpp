@@ -4,6 +4,7 @@
 // clicks of the main window through Qt's test input, and a second start bringing the window back.
 
 #include "core/macros/macro_file.h"
+#include "core/ui/cell_ids.h"
 #include "core/ui/paint_steps.h"
 #include "gui/demo/virtual_mouse_window.h"
 #include "gui/desktop/single_instance.h"
@@ -146,27 +147,27 @@ TEST_F(DriverEndToEndTest, ClicksEditTheProfileInMemoryAndReleasesActOnTheCellUn
     ASSERT_TRUE(startWithMouse());
     mouse.clearFeatureReports();
 
-    click(mainCell(5)); // profile 2
+    click(mainCell(main_cells::profileCell(2)));
     EXPECT_EQ(state.currentProfile, 2);
     EXPECT_EQ(ini.getString(u"Init", u"CurConfig", u"", 8, dir / "config.ini"), u"1"); // not saved yet
 
     // Pressed on apply, released on profile 1: the release chooses the profile, nothing is written.
-    QTest::mouseMove(dialog.get(), centreOf(mainCell(3)));
-    QTest::mousePress(dialog.get(), Qt::LeftButton, Qt::NoModifier, centreOf(mainCell(3)));
-    QTest::mouseMove(dialog.get(), centreOf(mainCell(4)));
-    QTest::mouseRelease(dialog.get(), Qt::LeftButton, Qt::NoModifier, centreOf(mainCell(4)));
+    QTest::mouseMove(dialog.get(), centreOf(mainCell(main_cells::kApplySettingsCell)));
+    QTest::mousePress(dialog.get(), Qt::LeftButton, Qt::NoModifier, centreOf(mainCell(main_cells::kApplySettingsCell)));
+    QTest::mouseMove(dialog.get(), centreOf(mainCell(main_cells::profileCell(1))));
+    QTest::mouseRelease(dialog.get(), Qt::LeftButton, Qt::NoModifier, centreOf(mainCell(main_cells::profileCell(1))));
     EXPECT_EQ(state.currentProfile, 1);
     EXPECT_TRUE(reports().empty());
 
     // Level toggles: level 2 off and on again.
     const auto enabled = state.settings.dpiEnabled[2].load();
-    click(mainCell(47));
+    click(mainCell(main_cells::levelToggleCell(2)));
     EXPECT_NE(state.settings.dpiEnabled[2].load(), enabled);
-    click(mainCell(47));
+    click(mainCell(main_cells::levelToggleCell(2)));
     EXPECT_EQ(state.settings.dpiEnabled[2].load(), enabled);
 
     // Fire time stays within 0..300 at both ends of the plus and minus cells.
-    click(mainCell(10)); // advanced page
+    click(mainCell(main_cells::kAdvancedTab));
     ASSERT_EQ(state.currentPage.load(), SkinPage::Advanced);
     for (const auto& [start, cell, result] : {std::tuple{300, 31, 300}, {0, 32, 0}, {150, 31, 151}}) {
         state.settings.fireTime = start;
@@ -191,7 +192,7 @@ TEST_F(DriverEndToEndTest, TakingTheFirstFunctionFromItsLastButtonAsksFirst) {
         QTest::mousePress(warning, Qt::LeftButton, Qt::NoModifier, centreOf(giveUp));
         QTest::mouseRelease(warning, Qt::LeftButton, Qt::NoModifier, centreOf(giveUp));
     });
-    click(mainCell(25));
+    click(mainCell(main_cells::functionCell(1)));
     EXPECT_TRUE(warned);
     EXPECT_FALSE(dialog->windowState().menuOpen);
 
@@ -203,7 +204,7 @@ TEST_F(DriverEndToEndTest, TakingTheFirstFunctionFromItsLastButtonAsksFirst) {
         QTest::mousePress(warning, Qt::LeftButton, Qt::NoModifier, centreOf(goOn));
         QTest::mouseRelease(warning, Qt::LeftButton, Qt::NoModifier, centreOf(goOn));
     });
-    click(mainCell(25));
+    click(mainCell(main_cells::functionCell(1)));
     gui::CMenuDlg* popup = dialog->functionPopup();
     ASSERT_NE(popup, nullptr);
     EXPECT_TRUE(popup->isVisible());
@@ -220,13 +221,13 @@ TEST_F(DriverEndToEndTest, TakingTheFirstFunctionFromItsLastButtonAsksFirst) {
 
 TEST_F(DriverEndToEndTest, AnyPressOnTheMainPageClosesAnOpenPopUp) {
     ASSERT_TRUE(startWithMouse());
-    click(mainCell(26)); // button 2 does not hold the first function: no warning
+    click(mainCell(main_cells::functionCell(2))); // button 2 does not hold the first function: no warning
     QPointer<gui::CMenuDlg> popup = dialog->functionPopup();
     ASSERT_NE(popup, nullptr);
     EXPECT_TRUE(dialog->windowState().menuOpen);
-    EXPECT_EQ(dialog->windowState().editedCell, 26);
+    EXPECT_EQ(dialog->windowState().editedCell, main_cells::functionCell(2));
 
-    click(mainCell(41)); // the wheel switch
+    click(mainCell(main_cells::kWheelCell0)); // the wheel switch
     EXPECT_FALSE(dialog->windowState().menuOpen);
     EXPECT_TRUE(QTest::qWaitFor([&] { return popup.isNull(); }));
 }

@@ -7,6 +7,7 @@
 #include "core/app/driver_bus.h"
 #include "core/macros/macro_file.h"
 #include "core/macros/macro_panel.h"
+#include "core/ui/cell_ids.h"
 #include "gui/dbus/driver_bus_service.h"
 #include "gui/desktop/termination_signals.h"
 #include "gui/program/qt_sinks.h"
@@ -30,15 +31,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Report = std::vector<std::uint8_t>;
-
-// Main cells.
-constexpr int kApplySettingsCell = 3;
-constexpr int kAdvancedTab = 10;
-constexpr int kImportProfileCell = 14;
-constexpr int kExportProfileCell = 15;
-constexpr int kFactoryResetCell = 16;
-constexpr int kChineseCell = 17;
-constexpr int kButton1FunctionCell = 25;
 
 // The program's own message boxes (modal, each with its own event loop), recording what they said. A box
 // still open after five seconds is ended here and counted, so a driver that leaves it open fails the test
@@ -72,7 +64,7 @@ struct Flow {
     // Sets the fault up on the started driver: the file the flow stumbles on, the file a dialog picks.
     void (EndWhileADialogIsOpen::*prepare)();
     bool advancedPage; // `cell` is an advanced cell, clicked on the advanced page
-    int cell;
+    std::int32_t cell;
     std::u16string_view message; // a part of the message the flow waits in (InMessage)
 };
 
@@ -212,7 +204,7 @@ TEST_P(EndWhileADialogIsOpen, NothingRunsAfterTheCloseRoutine) {
     ASSERT_TRUE(termination.installed());
     (this->*flow().prepare)();
     if (flow().advancedPage)
-        click(mainCell(kAdvancedTab));
+        click(mainCell(main_cells::kAdvancedTab));
 
     // The moment the flow waits: what was done until then is kept, and the driver is told to end.
     std::optional<Snapshot> before;
@@ -280,23 +272,39 @@ TEST_P(EndWhileADialogIsOpen, NothingRunsAfterTheCloseRoutine) {
 
 using T = EndWhileADialogIsOpen;
 const Flow kFlows[] = {
-    {"FactoryResetWithDamagedDefaultMacros", Waits::InMessage, &T::damagedDefaultMacros, false, kFactoryResetCell,
-     u"defMacro.dat"},
-    {"FactoryResetIntoAReadOnlyMacroFile", Waits::InMessage, &T::readOnlyMacroFile, false, kFactoryResetCell,
+    {"FactoryResetWithDamagedDefaultMacros", Waits::InMessage, &T::damagedDefaultMacros, false,
+     main_cells::kFactoryResetCell, u"defMacro.dat"},
+    {"FactoryResetIntoAReadOnlyMacroFile", Waits::InMessage, &T::readOnlyMacroFile, false,
+     main_cells::kFactoryResetCell, u"Macro_EN.dat"},
+    {"FactoryResetIntoAReadOnlyConfig", Waits::InMessage, &T::readOnlyConfig, false, main_cells::kFactoryResetCell,
+     u"config.ini"},
+    {"ApplyIntoAReadOnlyConfig", Waits::InMessage, &T::readOnlyConfig, false, main_cells::kApplySettingsCell,
+     u"config.ini"},
+    {"ProfileImportOfAFileThatIsNoExport", Waits::InMessage, &T::notAnExport, false, main_cells::kImportProfileCell,
+     u"notes.ini"},
+    {"ProfileExportIntoAReadOnlyFile", Waits::InMessage, &T::readOnlyProfileExport, false,
+     main_cells::kExportProfileCell, u"exported.ini"},
+    {"MacroImportOfADamagedFile", Waits::InMessage, &T::damagedMacroImport, true, advanced_cells::kImportCell,
+     u"damaged.dat"},
+    {"MacroExportIntoAReadOnlyFile", Waits::InMessage, &T::readOnlyMacroExport, true, advanced_cells::kExportCell,
+     u"exported.dat"},
+    {"MacroApplyIntoAReadOnlyMacroFile", Waits::InMessage, &T::readOnlyMacroFile, true, advanced_cells::kApplyCell,
      u"Macro_EN.dat"},
-    {"FactoryResetIntoAReadOnlyConfig", Waits::InMessage, &T::readOnlyConfig, false, kFactoryResetCell, u"config.ini"},
-    {"ApplyIntoAReadOnlyConfig", Waits::InMessage, &T::readOnlyConfig, false, kApplySettingsCell, u"config.ini"},
-    {"ProfileImportOfAFileThatIsNoExport", Waits::InMessage, &T::notAnExport, false, kImportProfileCell, u"notes.ini"},
-    {"ProfileExportIntoAReadOnlyFile", Waits::InMessage, &T::readOnlyProfileExport, false, kExportProfileCell,
-     u"exported.ini"},
-    {"MacroImportOfADamagedFile", Waits::InMessage, &T::damagedMacroImport, true, kImportCell, u"damaged.dat"},
-    {"MacroExportIntoAReadOnlyFile", Waits::InMessage, &T::readOnlyMacroExport, true, kExportCell, u"exported.dat"},
-    {"MacroApplyIntoAReadOnlyMacroFile", Waits::InMessage, &T::readOnlyMacroFile, true, kApplyCell, u"Macro_EN.dat"},
-    {"LanguageSwitchWithoutTheOtherMacroFile", Waits::InMessage, &T::noChineseMacroFile, false, kChineseCell,
-     kMacroFileMissingText},
-    {"ProfileExportChosenAsTheDriverEnds", Waits::InFileDialog, &T::newProfileExport, false, kExportProfileCell, {}},
-    {"MacroExportChosenAsTheDriverEnds", Waits::InFileDialog, &T::newMacroExport, true, kExportCell, {}},
-    {"LeftButtonWarning", Waits::InWarning, &T::nothing, false, kButton1FunctionCell, {}},
+    {"LanguageSwitchWithoutTheOtherMacroFile", Waits::InMessage, &T::noChineseMacroFile, false,
+     main_cells::kChineseCell, kMacroFileMissingText},
+    {"ProfileExportChosenAsTheDriverEnds",
+     Waits::InFileDialog,
+     &T::newProfileExport,
+     false,
+     main_cells::kExportProfileCell,
+     {}},
+    {"MacroExportChosenAsTheDriverEnds",
+     Waits::InFileDialog,
+     &T::newMacroExport,
+     true,
+     advanced_cells::kExportCell,
+     {}},
+    {"LeftButtonWarning", Waits::InWarning, &T::nothing, false, main_cells::functionCell(1), {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Flows, EndWhileADialogIsOpen,

@@ -3,6 +3,7 @@
 // picture a row is drawn from.
 
 #include "core/macros/macro_model.h"
+#include "core/ui/cell_ids.h"
 
 namespace {
 void nameMacros(zeb::MacroSet& macros, int count) {
@@ -69,7 +70,7 @@ protected:
         // Button 1 holds the first function, the others functions 2..7; button 3 is being edited.
         for (int b = 1; b <= kButtonCount; ++b)
             state.settings.buttonFunction[b] = b;
-        window.editedCell = 27;
+        window.editedCell = main_cells::functionCell(3);
         setMacros(3);
     }
     ~FunctionPopupTest() override {
@@ -232,7 +233,7 @@ TEST_F(FunctionPopupTest, TheMainWindowMayDestroyThePopupInsideTheSubMenusChoice
 TEST_F(FunctionPopupTest, LeftButtonGuardGivesTheFirstFunctionToTheNextButton) {
     using Functions = std::array<std::int32_t, kButtonCount + 1>;
     struct Case {
-        int editedCell;
+        std::int32_t editedCell;
         int parentRow; // 0: a row of the pop-up itself
         int row;
         Functions before;
@@ -240,13 +241,13 @@ TEST_F(FunctionPopupTest, LeftButtonGuardGivesTheFirstFunctionToTheNextButton) {
     };
     const Case cases[] = {
         // Button 1 held the only first function: it moves to button 2.
-        {25, 0, 2, {0, 1, 2, 3, 4, 5, 6, 7}, {0, 2, 1, 3, 4, 5, 6, 7}},
-        {25, 10, 2, {0, 1, 2, 3, 4, 5, 6, 7}, {0, 32, 1, 3, 4, 5, 6, 7}},
+        {main_cells::functionCell(1), 0, 2, {0, 1, 2, 3, 4, 5, 6, 7}, {0, 2, 1, 3, 4, 5, 6, 7}},
+        {main_cells::functionCell(1), 10, 2, {0, 1, 2, 3, 4, 5, 6, 7}, {0, 32, 1, 3, 4, 5, 6, 7}},
         // Another button keeps one: nothing moves.
-        {27, 0, 5, {0, 1, 2, 1, 4, 5, 6, 7}, {0, 1, 2, 5, 4, 5, 6, 7}},
+        {main_cells::functionCell(3), 0, 5, {0, 1, 2, 1, 4, 5, 6, 7}, {0, 1, 2, 5, 4, 5, 6, 7}},
         // Button 7 has no next button: it keeps the first function and loses the choice.
-        {31, 0, 2, {0, 2, 3, 3, 4, 5, 6, 1}, {0, 2, 3, 3, 4, 5, 6, 1}},
-        {31, 7, 3, {0, 2, 3, 3, 4, 5, 6, 1}, {0, 2, 3, 3, 4, 5, 6, 1}},
+        {main_cells::functionCell(7), 0, 2, {0, 2, 3, 3, 4, 5, 6, 1}, {0, 2, 3, 3, 4, 5, 6, 1}},
+        {main_cells::functionCell(7), 7, 3, {0, 2, 3, 3, 4, 5, 6, 1}, {0, 2, 3, 3, 4, 5, 6, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.editedCell << " " << c.parentRow << "/" << c.row);
@@ -376,7 +377,7 @@ TEST(FunctionPopupWithoutPictures, RowsStillWorkOnTheNeutralColour) {
     layout.functionNames.set(4, u"Four");
     MacroSet macros;
     MainWindowState window;
-    window.editedCell = 26;
+    window.editedCell = main_cells::functionCell(2);
     QPointer<CMenuDlg> menu(
         new CMenuDlg(state, window, layout, macros, images, englishTextFont(), chineseTextFont(), [] {}));
     menu->openAt(kOrigin);

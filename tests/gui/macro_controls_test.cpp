@@ -5,6 +5,7 @@
 #include "support/macro_fixture.h"
 
 #include "core/macros/key_names.h"
+#include "core/ui/cell_ids.h"
 #include "gui/macros/context_commands.h"
 #include "gui/macros/macro_controls.h"
 #include "gui/skin/zeb_menu.h"
@@ -177,12 +178,12 @@ TEST_F(MacroControlsTest, ShowTheViewAfterEachSync) {
     expectShowsView();
     EXPECT_EQ(controls.repeatCountEdit()->text(), QStringLiteral("1"));
     EXPECT_FALSE(controls.repeatCountEdit()->isEnabled());
-    m.panel.onAdvancedCell(kRepeatCell);
+    m.panel.onAdvancedCell(advanced_cells::kRepeatCell);
     controls.syncFromView();
     expectShowsView();
     EXPECT_TRUE(controls.repeatCountEdit()->isEnabled());
     for (int i = 0; i < 2; ++i) {
-        m.panel.onAdvancedCell(kDeleteMacroCell);
+        m.panel.onAdvancedCell(advanced_cells::kDeleteMacroCell);
         controls.syncFromView();
         expectShowsView();
     }
@@ -220,7 +221,7 @@ TEST_F(MacroControlsTest, TypingAndLeftClicksWriteBackToTheView) {
     controls.macroNameEdit()->selectAll();
     QTest::keyClicks(controls.macroNameEdit(), "Third");
     EXPECT_EQ(m.view.nameText, u"Third");
-    m.panel.onAdvancedCell(kNewMacroCell);
+    m.panel.onAdvancedCell(advanced_cells::kNewMacroCell);
     controls.syncFromView();
     EXPECT_EQ(shownRows(macroList), (QStringList{"First", "Second", "Third"}));
     EXPECT_TRUE(macroList.hasFocus());
@@ -228,12 +229,12 @@ TEST_F(MacroControlsTest, TypingAndLeftClicksWriteBackToTheView) {
 
     // A count typed into the repeat box is what apply stores.
     m.panel.onMacroListRowClicked(0);
-    m.panel.onAdvancedCell(kRepeatCell);
+    m.panel.onAdvancedCell(advanced_cells::kRepeatCell);
     controls.syncFromView();
     controls.repeatCountEdit()->selectAll();
     QTest::keyClicks(controls.repeatCountEdit(), "12");
     EXPECT_EQ(m.view.repeatText, u"12");
-    m.panel.onAdvancedCell(kApplyCell);
+    m.panel.onAdvancedCell(advanced_cells::kApplyCell);
     EXPECT_EQ(slot(0).repeatCount, 12);
 }
 
@@ -418,7 +419,7 @@ TEST_F(MacroControlsTest, ModifyDelayOpensOneBoxAndOnlyOnPauseRows) {
 TEST_F(MacroControlsTest, ARecordingShowsEachEventAsItArrives) {
     setMacros({test::makeRecord(u"Target", {A_DOWN, A_UP, B_DOWN}, 1, 5)});
     openPage();
-    m.panel.onAdvancedCell(kRecordCell);
+    m.panel.onAdvancedCell(advanced_cells::kRecordCell);
     controls.syncFromView();
     EXPECT_TRUE(list().hasFocus());
     EXPECT_EQ(list().count(), 0);
@@ -436,7 +437,7 @@ TEST_F(MacroControlsTest, ARecordingShowsEachEventAsItArrives) {
     EXPECT_EQ(shownRows(list()), (QStringList{"A[↓]", "    120ms", "B[↓]", "    120ms", "B[↑]"}));
     // No context menu while recording.
     EXPECT_FALSE(rightClickAt(rowPoint(0)));
-    m.panel.onAdvancedCell(kRecordCell);
+    m.panel.onAdvancedCell(advanced_cells::kRecordCell);
     EXPECT_EQ(slot(0).eventCount, 3);
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/macros/macro_file.h"
 #include "core/text/decimal.h"
+#include "core/ui/cell_ids.h"
 #include "core/ui/hit_test.h"
 #include "gui/program/zeb_gmouse_app.h"
 #include "gui/ui/about_dialog.h"
@@ -246,7 +247,8 @@ TEST_F(MainWindowTest, SystemMenuOpensOnAltSpaceAndOnARightClickWhereNoCellIs) {
     EXPECT_EQ(texts, (QStringList{QStringLiteral("Minimize"), QStringLiteral("Exit Driver"),
                                   QStringLiteral("&About ZEB_GMouse...")}));
 
-    QTest::mouseClick(dialog.get(), Qt::RightButton, Qt::NoModifier, centreOf(mainCell(3)));
+    QTest::mouseClick(dialog.get(), Qt::RightButton, Qt::NoModifier,
+                      centreOf(mainCell(main_cells::kApplySettingsCell)));
     EXPECT_FALSE(menu.isVisible()); // a cell: no menu
 
     const QPoint empty = spotWithoutCell();
@@ -274,9 +276,9 @@ TEST_F(MainWindowTest, DraggingASpotWithoutACellMovesTheWindow) {
     EXPECT_EQ(dialog->pos(), before + QPoint(30, 20));
 
     // The drag has ended: moves hover again and leave the window where it is.
-    QTest::mouseMove(dialog.get(), centreOf(mainCell(3)));
+    QTest::mouseMove(dialog.get(), centreOf(mainCell(main_cells::kApplySettingsCell)));
     EXPECT_EQ(dialog->pos(), before + QPoint(30, 20));
-    EXPECT_EQ(dialog->windowState().hoverMain, 3);
+    EXPECT_EQ(dialog->windowState().hoverMain, main_cells::kApplySettingsCell);
 }
 
 TEST_F(MainWindowTest, SystemMenuCommandsMinimiseAndOpenTheAboutBox) {
@@ -321,13 +323,13 @@ TEST_F(MainWindowTest, AnimationsRunOnlyWhileTheWindowIsOnTheScreen) {
     }
 
     // The lighting page's preview.
-    click(mainCell(11));
+    click(mainCell(main_cells::kColorTab));
     ASSERT_TRUE(animation.ledPreviewRunning);
     dialog->runCommand(0xF020);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !animation.ledPreviewRunning; }, 3000));
     dialog->showNormal();
     EXPECT_TRUE(animation.ledPreviewRunning);
-    click(mainCell(9));
+    click(mainCell(main_cells::kMainTab));
 
     // Armed while off the screen: nothing blinks when the window comes back.
     dialog->runCommand(0xF020);
@@ -373,11 +375,11 @@ TEST_F(MainWindowTest, ClicksChangeTheSettingsInMemoryUntilApplied) {
     mouse.clearFeatureReports();
     const auto wheelBefore = state.settings.wheelStatus.load();
 
-    click(mainCell(41 + (wheelBefore == 0 ? 1 : 0))); // the other wheel mode
+    click(mainCell(wheelBefore == 0 ? main_cells::kWheelCell1 : main_cells::kWheelCell0)); // the other wheel mode
     EXPECT_NE(state.settings.wheelStatus.load(), wheelBefore);
     EXPECT_TRUE(reports().empty());
 
-    click(mainCell(3)); // apply
+    click(mainCell(main_cells::kApplySettingsCell));
     const auto sent = reports();
     ASSERT_FALSE(sent.empty());
     const auto wheel = std::find_if(sent.begin(), sent.end(), [](const Bytes& r) { return r[1] == 0x11; });
@@ -387,17 +389,17 @@ TEST_F(MainWindowTest, ClicksChangeTheSettingsInMemoryUntilApplied) {
 
 TEST_F(MainWindowTest, PageTabsSwitchPagesAndTheHoveredCellIsPaintedFromTheOverPicture) {
     ASSERT_TRUE(startWithMouse());
-    click(mainCell(10));
+    click(mainCell(main_cells::kAdvancedTab));
     EXPECT_EQ(state.currentPage.load(), SkinPage::Advanced);
-    click(mainCell(11));
+    click(mainCell(main_cells::kColorTab));
     EXPECT_EQ(state.currentPage.load(), SkinPage::Color);
-    click(mainCell(9));
+    click(mainCell(main_cells::kMainTab));
     EXPECT_EQ(state.currentPage.load(), SkinPage::Main);
 
     // Hovering the apply cell shows it from main_over.jpg.
-    const LayoutCell& apply = mainCell(3);
+    const LayoutCell& apply = mainCell(main_cells::kApplySettingsCell);
     QTest::mouseMove(dialog.get(), centreOf(apply));
-    EXPECT_EQ(dialog->windowState().hoverMain, 3);
+    EXPECT_EQ(dialog->windowState().hoverMain, main_cells::kApplySettingsCell);
     const QImage over(QString::fromStdString((state.skinsDir / "main_over.jpg").string()));
     const QImage normal(QString::fromStdString((state.skinsDir / "main_normal.jpg").string()));
     const QImage shown = dialog->renderPicture();
@@ -411,7 +413,7 @@ TEST_F(MainWindowTest, HeaderCommandsUseTheFileDialogAndOpenOnlyWebAddresses) {
 
     // Export of the profile: a save dialog for *.ini in the program's folder.
     chosenFile = dir / "mine.ini";
-    click(mainCell(15));
+    click(mainCell(main_cells::kExportProfileCell));
     ASSERT_EQ(fileRequests.size(), 1u);
     EXPECT_EQ(fileRequests[0].kind, FileDialogRequest::Kind::Save);
     EXPECT_EQ(fileRequests[0].initialFolder, dir.path());
@@ -425,7 +427,7 @@ TEST_F(MainWindowTest, HeaderCommandsUseTheFileDialogAndOpenOnlyWebAddresses) {
     for (const auto& c : cases) {
         openedAddresses.clear();
         ini.writeString(u"Init", u"WEB_URL", c.value, dir / "config.ini");
-        click(mainCell(19));
+        click(mainCell(main_cells::kWebCell));
         EXPECT_EQ(openedAddresses.size(), c.opened ? 1u : 0u);
     }
 }
@@ -434,13 +436,13 @@ TEST_F(MainWindowTest, LanguageSwitchWritesTheChoiceAndChangesTitleMenusAndLayou
     ASSERT_TRUE(startWithMouse());
     const QString englishTray = QString::fromStdU16String(dialog->trayMenu().records().back().text);
 
-    click(mainCell(17)); // Chinese
+    click(mainCell(main_cells::kChineseCell));
     EXPECT_EQ(state.language.load(), 0);
     EXPECT_EQ(configValue(u"Init", u"VER_SEL"), u"0");
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("KT7宏编程电竞鼠标"));
     EXPECT_NE(QString::fromStdU16String(dialog->trayMenu().records().back().text), englishTray);
 
-    click(mainCell(18)); // and back
+    click(mainCell(main_cells::kEnglishCell)); // and back
     EXPECT_EQ(state.language.load(), 1);
     EXPECT_EQ(configValue(u"Init", u"VER_SEL"), u"1");
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("KT7 GAMING MOUSE"));
@@ -458,7 +460,7 @@ TEST_F(MainWindowTest, AdvancedPageCarriesTheMacroControlsAndTheirContextMenu) {
     gui::MacroControls& controls = dialog->macroControls();
     EXPECT_FALSE(controls.exists());
 
-    click(mainCell(10)); // advanced page
+    click(mainCell(main_cells::kAdvancedTab));
     ASSERT_TRUE(controls.exists());
     const LayoutRect events = driver->layout().controlRects.eventList;
     EXPECT_EQ(controls.eventList()->geometry().topLeft(), QPoint(events.left, events.top));
@@ -473,14 +475,14 @@ TEST_F(MainWindowTest, AdvancedPageCarriesTheMacroControlsAndTheirContextMenu) {
     QTest::mouseClick(list.viewport(), Qt::RightButton, Qt::NoModifier, row);
     EXPECT_TRUE(user.opened);
 
-    click(mainCell(9)); // back to the main page: the controls go
+    click(mainCell(main_cells::kMainTab)); // back to the main page: the controls go
     EXPECT_FALSE(controls.exists());
 }
 
 TEST_F(MainWindowTest, ARecordingThatCannotTakeTheKeyboardStopsAndSaysSo) {
     ASSERT_TRUE(startWithMouse());
-    click(mainCell(10));                      // advanced page
-    click(driver->layout().advancedCells[4]); // record
+    click(mainCell(main_cells::kAdvancedTab));
+    click(driver->layout().advancedCells[advanced_cells::kRecordCell]);
     ASSERT_TRUE(driver->macros().recorderState.recording);
 
     dialog->keyCaptureFailed();
@@ -492,7 +494,7 @@ TEST_F(MainWindowTest, ARecordingThatCannotTakeTheKeyboardStopsAndSaysSo) {
 
 TEST_F(MainWindowTest, MacroExportAndImportOfTheAdvancedPageUseTheFileDialog) {
     ASSERT_TRUE(startWithMouse());
-    click(mainCell(10)); // advanced page
+    click(mainCell(main_cells::kAdvancedTab));
     const auto& cells = driver->layout().advancedCells;
 
     chosenFile = dir / "mine.dat";

@@ -3,6 +3,8 @@
 // the composition surface, so the renderer never clips a cell away.
 
 #include "core/skin/layout_loader.h"
+#include "core/ui/cell_ids.h"
+#include "core/ui/hit_test.h"
 #include "core/ui/paint_steps.h"
 #include "gui/skin/skin_image.h"
 #include "platform/api/private_profile.h"
@@ -59,13 +61,13 @@ TEST_P(SampleSkinPaintTest, EveryCopyFitsItsPictures) {
         state.currentPage = page;
         for (const bool pressed : {false, true}) {
             window.pressed = pressed;
-            for (std::int32_t hover = 0; hover <= 90; ++hover) {
+            for (std::int32_t hover = 0; hover <= kMainHitLast; ++hover) {
                 window.hoverMain = hover;
-                window.hoverAdvanced = hover <= 33 ? hover : kNoCell;
-                window.hoverLighting = hover <= 4 ? hover : kNoCell;
+                window.hoverAdvanced = hover <= kAdvancedHitLast ? hover : kNoCell;
+                window.hoverLighting = hover <= kLightingHitLast ? hover : kNoCell;
                 animation.ledPreviewLevel = hover % 4;
                 animation.ledPreviewDark = hover % 5 == 0;
-                state.settings.fireTime = hover * 300 / 90;
+                state.settings.fireTime = hover * 300 / kMainHitLast;
                 expectCopiesInside(composeMainWindow({state, window, animation, layout, names, panel}),
                                    "page " + std::to_string(static_cast<int>(page)) + " hover " +
                                        std::to_string(hover));
@@ -74,9 +76,9 @@ TEST_P(SampleSkinPaintTest, EveryCopyFitsItsPictures) {
     }
     // Every knob position.
     state.currentPage = SkinPage::Main;
-    for (std::uint8_t step = 0; step < 5; ++step) {
+    for (std::uint8_t step = 0; step < main_cells::kDpiStepsPerLevel; ++step) {
         for (int k = 1; k <= kDpiLevelCount; ++k)
-            state.settings.dpiValueCell[k] = dpiValueCell(k, step);
+            state.settings.dpiValueCell[k] = main_cells::dpiValueCell(k, step);
         expectCopiesInside(composeMainWindow({state, window, animation, layout, names, panel}),
                            "step " + std::to_string(step));
     }

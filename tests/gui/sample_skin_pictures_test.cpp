@@ -3,6 +3,7 @@
 // windows that bound them, and every cell lies inside its window's outline.
 
 #include "core/skin/layout_loader.h"
+#include "core/ui/cell_ids.h"
 #include "gui/skin/window_shape.h"
 #include "platform/api/private_profile.h"
 #include "support/recording_sinks.h"
@@ -61,7 +62,7 @@ TEST_F(SamplePicturesTest, MainWindowPicturesShareTheMaskSize) {
 
     // The knob covers any DPI value cell it is copied into.
     const SkinImage knob = picture(u"\\dpi_slider.jpg");
-    for (int i = 60; i <= 79; ++i) {
+    for (std::int32_t i = main_cells::kFirstDpiValueCell; i <= main_cells::kLastDpiValueCell; ++i) {
         EXPECT_GE(knob.width(), layout.mainCells[static_cast<std::size_t>(i)].width);
         EXPECT_GE(knob.height(), layout.mainCells[static_cast<std::size_t>(i)].height);
     }

@@ -6,6 +6,7 @@
 
 #include "core/app/save_failure.h"
 #include "core/text/utf8.h"
+#include "core/ui/cell_ids.h"
 #include "support/driver_fixture.h"
 #include "support/file_size_limit.h"
 
@@ -19,15 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 using fs::perms;
 
-// Header and panel cells the flows click.
-constexpr int kApplyCell = 3;
-constexpr int kMainTab = 9;
-constexpr int kAdvancedTab = 10;
-constexpr int kExportProfileCell = 15;
-constexpr int kFactoryResetCell = 16;
-constexpr int kExportMacrosCell = 1;
-constexpr int kMacroApplyCell = 5;
-
 enum class Fault { ReadOnlyFile, FullDisk, ReadOnlyFolder };
 
 struct Flow {
@@ -36,15 +28,15 @@ struct Flow {
     const char* secondFile; // a second file it saves, told too when the fault hits every file; or null
     bool fullWrite;         // ends in the full settings write, which then must not claim success
     bool advancedPage;      // the click is on the advanced page
-    int cell;               // the cell clicked (header cell, or advanced cell on the advanced page)
+    std::int32_t cell;      // the cell clicked (header cell, or advanced cell on the advanced page)
 };
 
 const Flow kFlows[] = {
-    {"Apply", "config.ini", nullptr, true, false, kApplyCell},
-    {"factory reset", "config.ini", "Macro_EN.dat", true, false, kFactoryResetCell},
-    {"profile export", "exported.ini", nullptr, false, false, kExportProfileCell},
-    {"macro export", "exported.dat", nullptr, false, true, kExportMacrosCell},
-    {"macro Apply", "Macro_EN.dat", nullptr, false, true, kMacroApplyCell},
+    {"Apply", "config.ini", nullptr, true, false, main_cells::kApplySettingsCell},
+    {"factory reset", "config.ini", "Macro_EN.dat", true, false, main_cells::kFactoryResetCell},
+    {"profile export", "exported.ini", nullptr, false, false, main_cells::kExportProfileCell},
+    {"macro export", "exported.dat", nullptr, false, true, advanced_cells::kExportCell},
+    {"macro Apply", "Macro_EN.dat", nullptr, false, true, advanced_cells::kApplyCell},
 };
 
 class SaveFailureFlowTest : public DriverFixture {
@@ -76,7 +68,7 @@ protected:
     std::vector<std::u16string> clickFlow(const Flow& flow, Fault fault = Fault::ReadOnlyFile, bool faulty = false) {
         chosenFile = dir / flow.file;
         if (flow.advancedPage)
-            click(mainCell(kAdvancedTab));
+            click(mainCell(main_cells::kAdvancedTab));
         const std::size_t shownBefore = messages.messages().size();
         {
             std::optional<FileSizeLimit> fullDisk;
@@ -91,7 +83,7 @@ protected:
         fs::permissions(dir.path(), perms::owner_all, fs::perm_options::add);
         fs::permissions(dir / flow.file, perms::owner_read | perms::owner_write, fs::perm_options::add);
         if (flow.advancedPage)
-            click(mainCell(kMainTab));
+            click(mainCell(main_cells::kMainTab));
         const auto all = messages.messages();
         return {all.begin() + static_cast<std::ptrdiff_t>(shownBefore), all.end()};
     }
@@ -171,7 +163,7 @@ TEST_F(SaveFailureFlowTest, ApplyThatCannotReachTheMouseIsToldAndNotRecordedInCo
     const std::u16string applied = ini.getString(u"Config6", u"FIRE_TIME", u"", 8, config);
     state.settings.fireTime = 123;
     mouse.unplugAfterFeatureReports(2);
-    click(mainCell(kApplyCell));
+    click(mainCell(main_cells::kApplySettingsCell));
     EXPECT_EQ(messages.messages(), std::vector<std::u16string>{mouseNotReachedMessage(1)});
     EXPECT_EQ(ini.getString(u"Config6", u"FIRE_TIME", u"", 8, config), applied);
     EXPECT_EQ(ini.getString(u"Config1", u"FIRE_TIME", u"", 8, config), u"123");

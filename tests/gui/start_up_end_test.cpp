@@ -5,6 +5,7 @@
 
 #include "core/app/access_denied_message.h"
 #include "core/skin/layout_loader.h"
+#include "core/ui/cell_ids.h"
 #include "gui/program/main_window_texts.h"
 #include "support/driver_fixture.h"
 
@@ -12,9 +13,6 @@ namespace zeb::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr int kChineseCell = 17;
-constexpr int kEnglishCell = 18;
 
 class StartUpEndTest : public DriverFixture {
 protected:
@@ -110,7 +108,7 @@ TEST_F(StartUpEndTest, ALanguageWithoutItsLayoutFilesIsRefused) {
     const std::string config = readBytes(dir / "config.ini");
     const QString title = dialog->windowTitle();
 
-    click(mainCell(kChineseCell));
+    click(mainCell(main_cells::kChineseCell));
 
     EXPECT_EQ(messages.messages(), std::vector<std::u16string>{std::u16string(kLayoutFileMissingMessage)});
     EXPECT_EQ(readBytes(dir / "config.ini"), config);
@@ -119,7 +117,7 @@ TEST_F(StartUpEndTest, ALanguageWithoutItsLayoutFilesIsRefused) {
     EXPECT_FALSE(driver->ended());
     EXPECT_EQ(ini.getString(u"Init", u"VER_SEL", u"", 5, dir / "config.ini"), u"1");
 
-    click(mainCell(kEnglishCell));
+    click(mainCell(main_cells::kEnglishCell));
     EXPECT_EQ(messages.messages().size(), 1u);
     EXPECT_EQ(state.language, 1);
     EXPECT_FALSE(driver->ended());

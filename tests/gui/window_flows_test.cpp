@@ -4,6 +4,7 @@
 
 #include "core/macros/macro_file.h"
 #include "core/macros/macro_panel.h"
+#include "core/ui/cell_ids.h"
 #include "support/driver_fixture.h"
 #include "support/macro_records.h"
 
@@ -30,7 +31,7 @@ protected:
     // The reports of one Apply, from a cleared record.
     std::vector<Bytes> apply() {
         mouse.clearFeatureReports();
-        click(mainCell(3));
+        click(mainCell(main_cells::kApplySettingsCell));
         return reports();
     }
     // The device code the mouse was given for device button `id` (command 0x10), or -1.
@@ -47,14 +48,14 @@ protected:
 // the first Apply gave them, and profile 3 is untouched.
 TEST_F(WindowFlowTest, CancelAfterChoosingAnotherProfileAndApplyAgainChangeNothing) {
     ASSERT_TRUE(startWithMouse());
-    click(mainCell(5)); // profile 2
+    click(mainCell(main_cells::profileCell(2)));
     const std::vector<Bytes> first = apply();
     const std::string config = test::readBytes(dir / "config.ini");
     const ProfileValues profile2 = state.settings.values();
 
-    click(mainCell(6)); // profile 3
+    click(mainCell(main_cells::profileCell(3)));
     ASSERT_NE(state.settings.values(), profile2) << "the sample's profiles 2 and 3 differ";
-    click(mainCell(2)); // Cancel: back to what the mouse holds, window hidden
+    click(mainCell(main_cells::kRevertAndHideCell)); // Cancel: back to what the mouse holds, window hidden
     EXPECT_EQ(state.currentProfile.load(), 2);
     EXPECT_EQ(state.settings.values(), profile2);
     EXPECT_EQ(test::readBytes(dir / "config.ini"), config);
@@ -80,11 +81,11 @@ TEST_F(WindowFlowTest, ProfileImportOfAConfigIniIsRefusedAndApplyStillGivesTheLe
     std::filesystem::copy_file(dir / "config.ini", dir / "copy.ini");
     chosenFile = dir / "copy.ini";
     for (const auto& c : cases) {
-        click(mainCell(c.language == 0 ? 17 : 18));
+        click(mainCell(c.language == 0 ? main_cells::kChineseCell : main_cells::kEnglishCell));
         const ProfileValues before = state.settings.values();
         const std::string config = test::readBytes(dir / "config.ini");
 
-        click(mainCell(14));
+        click(mainCell(main_cells::kImportProfileCell));
         ASSERT_FALSE(messages.messages().empty());
         EXPECT_EQ(messages.messages().back(), c.message);
         EXPECT_EQ(state.settings.values(), before);
@@ -102,17 +103,17 @@ TEST_F(WindowFlowTest, ALanguageSwitchEndsARecordingAndNoKeyReachesTheOtherLangu
     ASSERT_TRUE(startWithMouse());
     const std::string english = test::readBytes(dir / "Macro_EN.dat");
     const std::string chinese = test::readBytes(dir / "Macro_CN.dat");
-    click(mainCell(10)); // advanced page
+    click(mainCell(main_cells::kAdvancedTab));
     QListWidget& list = *dialog->macroControls().macroList();
     ASSERT_GT(list.count(), 1);
     QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, list.visualItemRect(list.item(0)).center());
-    click(advancedCell(kRecordCell));
+    click(advancedCell(advanced_cells::kRecordCell));
     ASSERT_TRUE(driver->macros().recorderState.recording);
     dialog->recordKey({kKeyDownMessage, 65});
     dialog->recordKey({kKeyUpMessage, 65});
     dialog->recordKey({kKeyDownMessage, 66});
 
-    click(mainCell(17)); // Chinese
+    click(mainCell(main_cells::kChineseCell));
     EXPECT_FALSE(driver->macros().recorderState.recording);
     EXPECT_EQ(keyCapture.stops, 1);
     EXPECT_FALSE(keyCapture.capturing);
@@ -121,7 +122,7 @@ TEST_F(WindowFlowTest, ALanguageSwitchEndsARecordingAndNoKeyReachesTheOtherLangu
     dialog->recordKey({kKeyDownMessage, 67});
     EXPECT_EQ(macrosInMemory(), macrosIn(dir / "Macro_CN.dat"));
 
-    click(mainCell(18)); // and back: the English file as it was, nothing of the recording saved
+    click(mainCell(main_cells::kEnglishCell)); // and back: the English file as it was, nothing of the recording saved
     EXPECT_EQ(macrosInMemory(), macrosIn(dir / "Macro_EN.dat"));
     EXPECT_EQ(test::readBytes(dir / "Macro_EN.dat"), english);
     EXPECT_EQ(test::readBytes(dir / "Macro_CN.dat"), chinese);

@@ -3,6 +3,7 @@
 // are kept from the window's widgets while the capture runs, and the status line says what is recorded.
 
 #include "core/macros/macro_panel.h"
+#include "core/ui/cell_ids.h"
 #include "gui/desktop/key_capture.h"
 #include "gui/desktop/window_key_events.h"
 #include "platform/api/virtual_keys.h"
@@ -171,7 +172,7 @@ protected:
         QApplication::sendEvent(target, &event);
     }
     std::u16string statusLine() {
-        const LayoutCell& status = driver->layout().mainCells[1];
+        const LayoutCell& status = driver->layout().mainCells[main_cells::kStatusCell];
         for (const PaintStep& step : dialog->paintPlan().steps)
             if (const auto* text = std::get_if<TextStep>(&step);
                 text && text->box.left == status.x && text->box.top == status.y)
@@ -193,10 +194,10 @@ protected:
         setLanguage(language);
         ASSERT_TRUE(started());
         EXPECT_TRUE(usualStatus(statusLine()));
-        clickCell(driver->layout().mainCells[10]); // advanced page
+        clickCell(driver->layout().mainCells[main_cells::kAdvancedTab]); // advanced page
         ASSERT_EQ(state.currentPage.load(), SkinPage::Advanced);
         EXPECT_TRUE(usualStatus(statusLine()));
-        clickCell(driver->layout().advancedCells[kRecordCell]);
+        clickCell(driver->layout().advancedCells[advanced_cells::kRecordCell]);
         ASSERT_TRUE(driver->macros().recorderState.recording);
         EXPECT_EQ(statusLine(), windowKeysRecordingText(language));
 
@@ -207,7 +208,7 @@ protected:
         type(QEvent::KeyPress, XK_Escape, kKeyEscape); // recorded, and the window stays
         type(QEvent::KeyRelease, XK_Escape, kKeyEscape);
 
-        clickCell(driver->layout().advancedCells[kRecordCell]); // stop
+        clickCell(driver->layout().advancedCells[advanced_cells::kRecordCell]); // stop
         ASSERT_FALSE(driver->macros().recorderState.recording);
         EXPECT_TRUE(usualStatus(statusLine()));
         EXPECT_FALSE(driver->ended());

@@ -4,6 +4,7 @@
 // is held.
 
 #include "core/macros/macro_model.h"
+#include "core/ui/cell_ids.h"
 
 #include "gui/ui/function_popup.h"
 #include "gui/ui/paint_renderer.h"
@@ -44,7 +45,7 @@ protected:
     FunctionPopupX11Test() : SampleSkin(1) {
         for (int b = 1; b <= kButtonCount; ++b)
             state.settings.buttonFunction[b] = b;
-        window.editedCell = 27;
+        window.editedCell = main_cells::functionCell(3);
         pointerTo(QPoint(5, 5));
         menu = new CMenuDlg(state, window, layout, macros, images, englishTextFont(), chineseTextFont(), [] {});
         menu->openAt(QPoint(100, 50));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/macros/macro_subsystem.h"
+#include "core/ui/cell_ids.h"
 #include "gui/desktop/key_capture.h"
 #include "platform/api/private_profile.h"
 #include "platform/api/virtual_keys.h"
@@ -122,7 +123,7 @@ private:
 
 TEST_F(KeyCaptureX11Test, OverlappingKeysWithAHeldRepeatRecordFourEventsAndReachNoOtherClient) {
     FastAutoRepeat repeat(control);
-    m.panel.onAdvancedCell(kRecordCell);
+    m.panel.onAdvancedCell(advanced_cells::kRecordCell);
     ASSERT_TRUE(m.recorderState.recording);
     ASSERT_TRUE(capture.capturing());
 
@@ -133,7 +134,7 @@ TEST_F(KeyCaptureX11Test, OverlappingKeysWithAHeldRepeatRecordFourEventsAndReach
     key('A', false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return m.recorderState.recordedCount >= 4; })) << m.recorderState.recordedCount;
     runEventLoopFor(100);
-    m.panel.onAdvancedCell(kRecordCell);
+    m.panel.onAdvancedCell(advanced_cells::kRecordCell);
     EXPECT_FALSE(capture.capturing());
 
     const std::vector<MacroEvent> events = recordedEvents();

@@ -3,6 +3,7 @@
 // the shaped window with its texts: the corners the mask cuts show the desktop, the status line shows
 // text drawn over the page picture.
 
+#include "core/ui/cell_ids.h"
 #include "support/driver_fixture.h"
 
 #include <QApplication>
@@ -44,8 +45,7 @@ TEST_F(WindowScreenshotTest, EachPageReachesTheScreenShapedAndWithItsTexts) {
     } pages[] = {{SkinPage::Main, "main"}, {SkinPage::Advanced, "advanced"}, {SkinPage::Color, "lighting"}};
     for (const auto& p : pages) {
         SCOPED_TRACE(p.name);
-        const int tab = p.page == SkinPage::Main ? 9 : p.page == SkinPage::Advanced ? 10 : 11;
-        const LayoutCell& cell = driver->layout().mainCells[tab];
+        const LayoutCell& cell = driver->layout().mainCells[main_cells::tabCell(p.page)];
         const QPoint at(cell.x + cell.width / 2, cell.y + cell.height / 2);
         QTest::mouseMove(dialog.get(), at);
         QTest::qWait(50); // the move comes back from the server
@@ -61,7 +61,7 @@ TEST_F(WindowScreenshotTest, EachPageReachesTheScreenShapedAndWithItsTexts) {
         EXPECT_FALSE(dialog->mask().contains(QPoint(0, 0)));
         EXPECT_EQ(qGray(shown.pixel(0, 0)), 0);
         // The status line (header cell 1) carries text the page picture does not have.
-        const LayoutCell& status = driver->layout().mainCells[1];
+        const LayoutCell& status = driver->layout().mainCells[main_cells::kStatusCell];
         int differing = 0;
         for (int y = status.y; y < status.y + status.height; ++y)
             for (int x = status.x; x < status.x + status.width; ++x)

@@ -4,6 +4,7 @@
 #include "core/device/input_report.h"
 #include "core/device/profile_switch.h"
 #include "core/settings/button_function.h"
+#include "core/settings/profile_numbers.h"
 #include "platform/api/virtual_keys.h"
 
 #include <array>
@@ -16,8 +17,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 namespace vk = platform::vk;
-
-constexpr std::int32_t kLastProfile = 5;
 
 bool isExtendedMacroKey(std::uint8_t key) {
     switch (key) {
@@ -274,7 +273,7 @@ void ExecutorThread::keyCombination(std::uint8_t modifier, std::uint8_t key, std
 
 void ExecutorThread::nextProfile() {
     const std::int32_t current = state_.currentProfile;
-    const std::int32_t next = current >= kLastProfile ? 1 : current + 1;
+    const std::int32_t next = current >= kLastProfile ? kFirstProfile : current + 1;
     applyProfile(state_, config_, writer_, next);
     window_.invalidateMainWindow();
 }

@@ -5,6 +5,7 @@
 #include "core/device/profile_switch.h"
 #include "core/macros/macro_file.h"
 #include "core/settings/profile_fields.h"
+#include "core/settings/profile_numbers.h"
 #include "core/settings/profile_store.h"
 #include "core/text/utf8.h"
 #include "platform/api/virtual_keys.h"
@@ -18,8 +19,6 @@ namespace zeb {
 
 namespace {
 
-constexpr std::int32_t kFirstProfile = 1;
-constexpr std::int32_t kLastProfile = 5;
 // Times Alt is released when the driver ends, so that no Alt stays held by a host action.
 constexpr int kAltReleases = 7;
 // Pause between finding the mouse and the first write to it.

@@ -16,14 +16,12 @@
 #include "core/device/device_link.h"
 #include "core/settings/app_state.h"
 #include "core/settings/config_ini.h"
+#include "core/settings/profile_numbers.h"
 #include "platform/api/pointer_settings.h"
 
 #include <functional>
 
 namespace zeb {
-
-// Profile number of the copy of the settings last written to the mouse.
-inline constexpr std::int32_t kAppliedProfileSection = 6;
 
 class SettingsWriter {
 public:

@@ -36,31 +36,31 @@ void MacroPanel::onMacroListRowClicked(int row) {
 
 MacroDialog MacroPanel::onAdvancedCell(int cell) {
     switch (cell) {
-    case kImportCell:
+    case advanced_cells::kImportCell:
         endRecording();
         return MacroDialog::Import;
-    case kExportCell:
+    case advanced_cells::kExportCell:
         endRecording();
         return MacroDialog::Export;
-    case kNewMacroCell:
+    case advanced_cells::kNewMacroCell:
         newMacro();
         break;
-    case kDeleteMacroCell:
+    case advanced_cells::kDeleteMacroCell:
         deleteMacro();
         break;
-    case kRecordCell:
+    case advanced_cells::kRecordCell:
         if (recorder_.state().recording)
             recorder_.stopRecording();
         else
             recorder_.startRecording();
         break;
-    case kApplyCell:
+    case advanced_cells::kApplyCell:
         apply();
         break;
-    case kRepeatCell:
+    case advanced_cells::kRepeatCell:
         switchRepeat();
         break;
-    case kHoldToRepeatCell:
+    case advanced_cells::kHoldToRepeatCell:
         // Reaches config.ini with the next save of the profile.
         state_.settings.macroMode2 = state_.settings.macroMode2 == 0 ? 1 : 0;
         break;
@@ -232,13 +232,13 @@ bool MacroPanel::restoreDefaultMacros() {
 
 std::optional<std::u16string> MacroPanel::advancedCellCaption(int cell) const {
     switch (cell) {
-    case kRecordCell:
+    case advanced_cells::kRecordCell:
         if (isEnglish(state_.language))
             return recorder_.state().recording ? u"Stop" : u"Record";
         return recorder_.state().recording ? u"停止" : u"录制";
-    case kDownCountCell:
+    case advanced_cells::kDownCountCell:
         return formatDecimal(view_.downRows) + u"[↓]";
-    case kUpCountCell:
+    case advanced_cells::kUpCountCell:
         return formatDecimal(view_.upRows) + u"[↑]";
     default:
         return std::nullopt;
@@ -247,12 +247,12 @@ std::optional<std::u16string> MacroPanel::advancedCellCaption(int cell) const {
 
 bool MacroPanel::advancedCellPressed(int cell) const {
     switch (cell) {
-    case kRecordCell:
+    case advanced_cells::kRecordCell:
         return recorder_.state().recording;
-    case kRepeatCell:
+    case advanced_cells::kRepeatCell:
         return isMacroSlot(macros_.currentMacro) &&
                macros_.slots[static_cast<std::size_t>(macros_.currentMacro)].repeatEnabled == 1;
-    case kHoldToRepeatCell:
+    case advanced_cells::kHoldToRepeatCell:
         return state_.settings.macroMode2 == 1;
     default:
         return false;

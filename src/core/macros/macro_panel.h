@@ -11,6 +11,7 @@
 #include "core/macros/macro_recorder.h"
 #include "core/macros/macro_view.h"
 #include "core/settings/app_state.h"
+#include "core/ui/cell_ids.h"
 
 #include <filesystem>
 #include <optional>
@@ -25,17 +26,6 @@ class WindowSink;
 // (kMacroFileFilter; the export dialog adds kMacroFileDefaultExtension and asks before overwriting), whose
 // chosen file then goes to importMacros or exportMacros. A cancelled dialog does nothing.
 enum class MacroDialog { None, Import, Export };
-
-inline constexpr int kImportCell = 0;
-inline constexpr int kExportCell = 1;
-inline constexpr int kNewMacroCell = 2;
-inline constexpr int kDeleteMacroCell = 3;
-inline constexpr int kRecordCell = 4;
-inline constexpr int kApplyCell = 5;
-inline constexpr int kRepeatCell = 6;
-inline constexpr int kHoldToRepeatCell = 7;
-inline constexpr int kDownCountCell = 38;
-inline constexpr int kUpCountCell = 39;
 
 class MacroPanel {
 public:

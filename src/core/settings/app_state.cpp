@@ -1,5 +1,7 @@
 #include "core/settings/app_state.h"
 
+#include "core/ui/cell_ids.h"
+
 namespace zeb {
 
 void setFactoryValues(AppState& state) {
@@ -13,7 +15,7 @@ void setFactoryValues(AppState& state) {
     for (int k = 1; k <= kDpiLevelCount; ++k) {
         s.dpiValue[k] = steps[k];
         s.dpiEnabled[k] = 1;
-        s.dpiValueCell[k] = dpiValueCell(k, steps[k]);
+        s.dpiValueCell[k] = main_cells::dpiValueCell(k, steps[k]);
         state.appliedDpiValue[k] = steps[k];
     }
     s.ledMode = 0;

@@ -1,7 +1,9 @@
 #include "core/settings/config_ini.h"
 
 #include "core/settings/profile_keys.h"
+#include "core/settings/profile_numbers.h"
 #include "core/text/decimal.h"
+#include "core/ui/cell_ids.h"
 #include "platform/api/private_profile.h"
 
 #include <array>
@@ -46,7 +48,7 @@ void ConfigIni::LoadProfile(const std::filesystem::path& path, std::int32_t n, b
         const std::uint8_t value = byte(key);
         s.dpiValue[k] = value;
         state_.appliedDpiValue[k] = value;
-        s.dpiValueCell[k] = dpiValueCell(k, value);
+        s.dpiValueCell[k] = main_cells::dpiValueCell(k, value);
         s.dpiEnabled[k] = byte(key + 1) != 0 ? 1 : 0;
     }
     s.ledMode = byte(kLedKey);
@@ -133,8 +135,8 @@ SaveResult ConfigIni::WriteCurrentProfile(const std::filesystem::path& path, std
 SaveResult ConfigIni::FactoryReset(const FactoryResetFollowUps& followUps) {
     const std::filesystem::path& path = state_.configPath;
     setFactoryValues(state_);
-    SaveResult result = SaveProfile(path, 1);
-    for (std::int32_t n = 5; n >= 2; --n) {
+    SaveResult result = SaveProfile(path, kFirstProfile);
+    for (std::int32_t n = kLastProfile; n > kFirstProfile; --n) {
         LoadProfile(path, n, true);
         if (SaveResult r = SaveProfile(path, n); result.ok())
             result = std::move(r);

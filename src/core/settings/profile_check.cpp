@@ -3,6 +3,7 @@
 #include "core/settings/profile_keys.h"
 #include "core/text/decimal.h"
 #include "core/text/file_message.h"
+#include "core/ui/cell_ids.h"
 #include "platform/api/private_profile.h"
 
 #include <algorithm>
@@ -68,7 +69,7 @@ ProfileValues valuesFrom(const std::array<std::int32_t, kProfileKeys.size()>& n)
         const auto step = static_cast<std::size_t>(k);
         v.dpiValue[step] = static_cast<std::uint8_t>(n[key]);
         v.dpiEnabled[step] = static_cast<std::uint8_t>(n[key + 1]);
-        v.dpiValueCell[step] = dpiValueCell(k, n[key]);
+        v.dpiValueCell[step] = main_cells::dpiValueCell(k, n[key]);
     }
     v.ledMode = static_cast<std::uint8_t>(n[kLedKey]);
     v.pointerSpeed = static_cast<std::uint8_t>(n[kPointerSpeedKey]);

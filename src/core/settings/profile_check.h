@@ -11,6 +11,7 @@
 // their own way; profileImportRefusedText words it for the user in either language. Any thread.
 
 #include "core/settings/app_state.h"
+#include "core/settings/profile_numbers.h"
 #include "core/settings/profile_settings.h"
 
 #include <cstdint>
@@ -49,9 +50,6 @@ struct CheckedProfile {
     ProfileCheck check;
     ProfileValues values;
 };
-
-// Section number of the one profile in an exchange file (Config7).
-inline constexpr std::int32_t kExchangeProfileSection = 7;
 
 // Reads section "Config"n of `file` once and checks it.
 CheckedProfile readCheckedProfile(const platform::PrivateProfile& ini, const std::filesystem::path& file,

@@ -3,6 +3,7 @@
 #include "core/settings/profile_check.h"
 #include "core/settings/profile_keys.h"
 #include "core/settings/profile_store.h"
+#include "core/ui/cell_ids.h"
 #include "core/ui/paint_steps.h"
 
 #include <algorithm>
@@ -95,7 +96,7 @@ void setField(ProfileValues& v, std::size_t i, std::int32_t n) {
         const int k = static_cast<int>(i - kFirstDpiKey) / 2 + 1;
         if (isDpiStepKey(i)) {
             v.dpiValue[k] = byte;
-            v.dpiValueCell[k] = dpiValueCell(k, byte);
+            v.dpiValueCell[k] = main_cells::dpiValueCell(k, byte);
         } else {
             v.dpiEnabled[k] = n != 0 ? 1 : 0;
         }

@@ -45,16 +45,11 @@ struct ProfileSettings {
     std::atomic<std::uint8_t> wheelSpeed{0};                                // wheel scroll lines minus one
     std::atomic<std::int32_t> fireTime{50};                                 // milliseconds, 0..300
 
-    // Not stored in files: the main-page cell showing the step of level k, 60 + 5(k-1) + dpiValue[k].
+    // Not stored in files: the main-page cell showing the step of level k, main_cells::dpiValueCell (cell_ids.h).
     std::array<std::atomic<std::int32_t>, kDpiLevelCount + 1> dpiValueCell{};
 
     ProfileValues values() const;
     void assign(const ProfileValues& v);
 };
-
-// The main-page cell that shows DPI step `value` of level k (1..4).
-constexpr std::int32_t dpiValueCell(int k, std::int32_t value) {
-    return 60 + 5 * (k - 1) + value;
-}
 
 } // namespace zeb

@@ -7,6 +7,7 @@
 #include "core/settings/button_function.h"
 #include "core/settings/profile_settings.h"
 #include "core/skin/skin_layout.h"
+#include "core/ui/cell_ids.h"
 #include "core/ui/main_window_state.h"
 
 #include <cstdint>
@@ -16,11 +17,10 @@
 namespace zeb {
 
 inline constexpr ButtonFunctionCode kLeftClickCode = 1;
-inline constexpr std::int32_t kFunctionCellFirst = 25; // function cell of button 1
-inline constexpr std::int32_t kFunctionCellLast = 31;  // of button 7
 
 // Button 1..7 of a function cell 25..31; 0 for any other cell.
 constexpr int buttonOfFunctionCell(std::int32_t cell) {
+    using namespace main_cells;
     return cell >= kFunctionCellFirst && cell <= kFunctionCellLast ? cell - (kFunctionCellFirst - 1) : 0;
 }
 

@@ -3,6 +3,7 @@
 // Which cell of a layout table lies under a point.
 
 #include "core/skin/skin_layout.h"
+#include "core/ui/cell_ids.h"
 #include "core/ui/main_window_state.h"
 
 #include <cstdint>
@@ -17,7 +18,7 @@ std::int32_t HitTest(std::span<const LayoutCell> cells, std::int32_t highest, Po
 // The highest cells tested at every mouse move: main cells 0..90 on the main page and the header 0..19 on
 // the others; lighting cells 0..4 and advanced cells 0..33 on every page.
 inline constexpr std::int32_t kMainHitLast = 90;
-inline constexpr std::int32_t kHeaderHitLast = 19;
+inline constexpr std::int32_t kHeaderHitLast = main_cells::kLastHeaderCell;
 inline constexpr std::int32_t kLightingHitLast = 4;
 inline constexpr std::int32_t kAdvancedHitLast = 33;
 

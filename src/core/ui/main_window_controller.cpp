@@ -3,6 +3,8 @@
 #include "core/device/profile_switch.h"
 #include "core/macros/macro_file.h"
 #include "core/macros/macro_panel.h"
+#include "core/settings/profile_numbers.h"
+#include "core/ui/cell_ids.h"
 #include "core/ui/function_choice.h"
 #include "core/ui/hit_test.h"
 
@@ -13,45 +15,7 @@ namespace zeb {
 
 namespace {
 
-// Main cells.
-constexpr std::int32_t kRevertAndHideCell = 2;
-constexpr std::int32_t kApplySettingsCell = 3;
-constexpr std::int32_t kFirstProfileCell = 4; // profiles 1..5: cells 4..8
-constexpr std::int32_t kLastProfileCell = 8;
-constexpr std::int32_t kMainTab = 9;
-constexpr std::int32_t kAdvancedTab = 10;
-constexpr std::int32_t kColorTab = 11;
-constexpr std::int32_t kMinimiseCell = 12;
-constexpr std::int32_t kHideCell = 13;
-constexpr std::int32_t kImportProfileCell = 14;
-constexpr std::int32_t kExportProfileCell = 15;
-constexpr std::int32_t kFactoryResetCell = 16;
-constexpr std::int32_t kChineseCell = 17;
-constexpr std::int32_t kEnglishCell = 18;
-constexpr std::int32_t kWebCell = 19;
-constexpr std::int32_t kWheelCell0 = 41;
-constexpr std::int32_t kWheelCell1 = 42;
-constexpr std::int32_t kFirstToggleCell = 46; // enable toggles of levels 1..4
-constexpr std::int32_t kLastToggleCell = 49;
-constexpr std::int32_t kFirstLevelCell = 54; // make level 1..4 current
-constexpr std::int32_t kLastLevelCell = 57;
-constexpr std::int32_t kFirstValueCell = 60; // level k, step v: 60 + 5(k-1) + v
-constexpr std::int32_t kLastValueCell = 79;
-constexpr std::int32_t kStepsPerLevel = 5;
-// Advanced cells.
-constexpr std::int32_t kLastMacroCell = 7;
-constexpr std::int32_t kFirstPointerSpeedCell = 8;
-constexpr std::int32_t kLastPointerSpeedCell = 17;
-constexpr std::int32_t kFirstWheelSpeedCell = 18;
-constexpr std::int32_t kLastWheelSpeedCell = 27;
-constexpr std::int32_t kFireSliderCell = 30;
-constexpr std::int32_t kFirePlusCell = 31;
-constexpr std::int32_t kFireMinusCell = 32;
 constexpr std::int64_t kFireTimeMax = 300;
-// Lighting cells 0..3 choose the lighting mode.
-constexpr std::int32_t kLastLedModeCell = 3;
-
-constexpr std::int32_t kAppliedProfile = 6; // what the last full settings write sent
 
 bool in(std::int32_t v, std::int32_t first, std::int32_t last) {
     return v >= first && v <= last;
@@ -133,23 +97,24 @@ void MainWindowController::pressOnMain(Point point) {
     }
     ProfileSettings& s = state_.settings;
     const std::int32_t h = window_.hoverMain;
-    if (h == kAdvancedTab) {
+    if (h == main_cells::kAdvancedTab) {
         showPage(SkinPage::Advanced);
-    } else if (h == kColorTab) {
+    } else if (h == main_cells::kColorTab) {
         showPage(SkinPage::Color);
     } else if (buttonOfFunctionCell(h) != 0) {
         chooseFunction(h);
-    } else if (h == kWheelCell0 || h == kWheelCell1) {
-        s.wheelStatus = h - kWheelCell0;
-    } else if (in(h, kFirstToggleCell, kLastToggleCell)) {
-        toggleLevel(h - kFirstToggleCell + 1);
-    } else if (in(h, kFirstLevelCell, kLastLevelCell)) {
+    } else if (h == main_cells::kWheelCell0 || h == main_cells::kWheelCell1) {
+        s.wheelStatus = h - main_cells::kWheelCell0;
+    } else if (in(h, main_cells::levelToggleCell(1), main_cells::levelToggleCell(kDpiLevelCount))) {
+        toggleLevel(h - main_cells::levelToggleCell(1) + 1);
+    } else if (in(h, main_cells::levelSelectCell(1), main_cells::levelSelectCell(kDpiLevelCount))) {
         // A disabled level cannot be made current.
-        if (s.dpiEnabled[static_cast<std::size_t>(h - kFirstLevelCell + 1)] != 0)
-            s.dpiLevel = h - kFirstLevelCell;
-    } else if (in(h, kFirstValueCell, kLastValueCell)) {
-        const int k = (h - kFirstValueCell) / kStepsPerLevel + 1;
-        s.dpiValue[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>((h - kFirstValueCell) % kStepsPerLevel);
+        if (s.dpiEnabled[static_cast<std::size_t>(h - main_cells::levelSelectCell(1) + 1)] != 0)
+            s.dpiLevel = h - main_cells::levelSelectCell(1);
+    } else if (in(h, main_cells::kFirstDpiValueCell, main_cells::kLastDpiValueCell)) {
+        const std::int32_t step = h - main_cells::kFirstDpiValueCell;
+        const int k = step / main_cells::kDpiStepsPerLevel + 1;
+        s.dpiValue[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(step % main_cells::kDpiStepsPerLevel);
         s.dpiValueCell[static_cast<std::size_t>(k)] = h;
     } else if (h == kNoCell) {
         startDrag(point);
@@ -159,23 +124,25 @@ void MainWindowController::pressOnMain(Point point) {
 void MainWindowController::pressOnAdvanced(Point point) {
     ProfileSettings& s = state_.settings;
     const std::int32_t a = window_.hoverAdvanced;
-    if (window_.hoverMain == kMainTab) {
+    if (window_.hoverMain == main_cells::kMainTab) {
         showPage(SkinPage::Main);
-    } else if (window_.hoverMain == kColorTab) {
+    } else if (window_.hoverMain == main_cells::kColorTab) {
         showPage(SkinPage::Color);
-    } else if (in(a, 0, kLastMacroCell)) {
+    } else if (in(a, advanced_cells::kFirstMacroCell, advanced_cells::kLastMacroCell)) {
         macroCell(a);
-    } else if (in(a, kFirstPointerSpeedCell, kLastPointerSpeedCell)) {
-        s.pointerSpeed = static_cast<std::uint8_t>(a - kFirstPointerSpeedCell);
-    } else if (in(a, kFirstWheelSpeedCell, kLastWheelSpeedCell)) {
-        s.wheelSpeed = static_cast<std::uint8_t>(a - kFirstWheelSpeedCell);
-    } else if (a == kFireSliderCell) {
+    } else if (in(a, advanced_cells::pointerSpeedCell(0),
+                  advanced_cells::pointerSpeedCell(advanced_cells::kSpeedValueCount - 1))) {
+        s.pointerSpeed = static_cast<std::uint8_t>(a - advanced_cells::pointerSpeedCell(0));
+    } else if (in(a, advanced_cells::wheelSpeedCell(0),
+                  advanced_cells::wheelSpeedCell(advanced_cells::kSpeedValueCount - 1))) {
+        s.wheelSpeed = static_cast<std::uint8_t>(a - advanced_cells::wheelSpeedCell(0));
+    } else if (a == advanced_cells::kFireSliderCell) {
         // The point is inside the cell, so the offset is 0..width-1 and the time 0..299.
-        const LayoutCell& c = layout_.advancedCells[kFireSliderCell];
+        const LayoutCell& c = layout_.advancedCells[advanced_cells::kFireSliderCell];
         setFireTime((std::int64_t{point.x} - c.x) * kFireTimeMax / c.width);
-    } else if (a == kFirePlusCell) {
+    } else if (a == advanced_cells::kFirePlusCell) {
         setFireTime(std::int64_t{s.fireTime} + 1);
-    } else if (a == kFireMinusCell) {
+    } else if (a == advanced_cells::kFireMinusCell) {
         setFireTime(std::int64_t{s.fireTime} - 1);
     } else if (a == kNoCell && window_.hoverMain == kNoCell) {
         startDrag(point);
@@ -184,12 +151,12 @@ void MainWindowController::pressOnAdvanced(Point point) {
 
 void MainWindowController::pressOnColor(Point point) {
     const std::int32_t l = window_.hoverLighting;
-    if (window_.hoverMain == kMainTab) {
+    if (window_.hoverMain == main_cells::kMainTab) {
         showPage(SkinPage::Main);
-    } else if (window_.hoverMain == kAdvancedTab) {
+    } else if (window_.hoverMain == main_cells::kAdvancedTab) {
         showPage(SkinPage::Advanced);
-    } else if (in(l, 0, kLastLedModeCell)) {
-        state_.settings.ledMode = static_cast<std::uint8_t>(l);
+    } else if (in(l, lighting_cells::kFirstLedModeCell, lighting_cells::kLastLedModeCell)) {
+        state_.settings.ledMode = static_cast<std::uint8_t>(l - lighting_cells::kFirstLedModeCell);
     } else if (l == kNoCell && window_.hoverMain == kNoCell) {
         startDrag(point);
     }
@@ -292,32 +259,32 @@ void MainWindowController::OnLButtonUp(Point) {
     const std::int32_t h = window_.hoverMain;
     const std::filesystem::path& config = state_.configPath;
     switch (h) {
-    case kRevertAndHideCell: {
+    case main_cells::kRevertAndHideCell: {
         // Back to what the mouse was last given (Config6) and to the profile it was given from (CurConfig).
         // The DPI level in memory is the mouse's own only while that profile is shown: it is kept then. After
         // another profile was chosen it is that profile's, and Config6 keeps its own.
         window_.hoverMain = kNoCell;
         const std::int32_t applied = config_.ReadCurrentProfile(config);
         if (applied == state_.currentProfile)
-            config_.SaveDpiLevel(config, kAppliedProfile);
+            config_.SaveDpiLevel(config, kAppliedProfileSection);
         state_.currentProfile = applied;
-        config_.LoadProfile(config, kAppliedProfile, false);
+        config_.LoadProfile(config, kAppliedProfileSection, false);
         actions_.hideToTray();
         invalidate();
         break;
     }
-    case kApplySettingsCell:
+    case main_cells::kApplySettingsCell:
         tell(actions_.writeAllSettings());
         break;
-    case kMinimiseCell:
+    case main_cells::kMinimiseCell:
         window_.hoverMain = kNoCell;
         actions_.minimise();
         break;
-    case kHideCell:
+    case main_cells::kHideCell:
         window_.hoverMain = kNoCell;
         actions_.hideToTray();
         break;
-    case kImportProfileCell:
+    case main_cells::kImportProfileCell:
         macroPanel_.endRecording(); // the file dialog needs the keyboard
         if (const auto file = actions_.askFile(
                 {FileDialogRequest::Kind::Open, kProfileFileFilter, std::u16string_view(), state_.exeDir, false})) {
@@ -326,7 +293,7 @@ void MainWindowController::OnLButtonUp(Point) {
             invalidate();
         }
         break;
-    case kExportProfileCell:
+    case main_cells::kExportProfileCell:
         macroPanel_.endRecording();
         if (const auto file = actions_.askFile({FileDialogRequest::Kind::Save, kProfileFileFilter,
                                                 kProfileFileDefaultExtension, state_.exeDir, true})) {
@@ -334,24 +301,24 @@ void MainWindowController::OnLButtonUp(Point) {
             invalidate();
         }
         break;
-    case kFactoryResetCell:
+    case main_cells::kFactoryResetCell:
         macroPanel_.endRecording();
         factoryReset();
         break;
-    case kChineseCell:
-    case kEnglishCell:
+    case main_cells::kChineseCell:
+    case main_cells::kEnglishCell:
         // The other language's macros replace these: a recording ends first, in the macro it fills.
         macroPanel_.endRecording();
-        actions_.switchLanguage(h == kEnglishCell ? 1 : 0);
+        actions_.switchLanguage(h == main_cells::kEnglishCell ? 1 : 0);
         break;
-    case kWebCell:
+    case main_cells::kWebCell:
         if (const std::u16string address = config_.ReadWebAddress(config); isWebAddress(address))
             actions_.openWebPage(address);
         break;
     default:
-        if (in(h, kFirstProfileCell, kLastProfileCell)) {
+        if (in(h, main_cells::kFirstProfileCell, main_cells::kLastProfileCell)) {
             // The mouse keeps its settings until the next full settings write.
-            selectProfile(state_, config_, h - (kFirstProfileCell - 1));
+            selectProfile(state_, config_, h - main_cells::kFirstProfileCell + kFirstProfile);
             invalidate();
         }
         break;

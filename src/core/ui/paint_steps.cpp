@@ -2,6 +2,8 @@
 
 #include "core/macros/macro_panel.h"
 #include "core/text/decimal.h"
+#include "core/ui/cell_ids.h"
+#include "core/ui/function_choice.h"
 
 #include <algorithm>
 #include <array>
@@ -11,30 +13,8 @@ namespace zeb {
 
 namespace {
 
-// Main cells with a role in painting.
-constexpr std::int32_t kStatusCell = 1;
-constexpr std::int32_t kProfileCellBase = 3; // cell 3 + profile n (1..5)
-constexpr std::int32_t kHeaderCells = 20;
-constexpr std::int32_t kLanguageChineseCell = 17;
-constexpr std::int32_t kLanguageEnglishCell = 18;
-constexpr std::int32_t kFunctionCellBase = 24; // cell 24 + button i (1..7)
-constexpr std::int32_t kWheelCell0 = 41;
-constexpr std::int32_t kWheelCell1 = 42;
-constexpr std::int32_t kLevelToggleBase = 45; // cell 45 + level k (1..4)
-constexpr std::int32_t kLevelLabelBase = 49;  // cell 49 + level k
-constexpr std::int32_t kLevelIndicatorBase = 80;
-constexpr std::int32_t kMouseZoneBase = 89; // cell 89 + button n; 89 alone for prompt 0
-// Advanced cells.
-constexpr std::int32_t kPointerSpeedBase = 8;
-constexpr std::int32_t kWheelSpeedBase = 18;
-constexpr std::int32_t kFireBarCell = 30;
-constexpr std::int32_t kFireTimeTextCell = 33;
+constexpr std::int32_t kHeaderCells = main_cells::kLastHeaderCell + 1;
 constexpr std::int32_t kFireTimeMax = 300;
-constexpr std::int32_t kSpeedValues = 10; // 0..9
-// Lighting cells.
-constexpr std::int32_t kLedModes = 4; // cells 0..3
-constexpr std::int32_t kDpiFigureCell = 9;
-constexpr std::int32_t kPreviewCell = 11;
 
 // Main cells 0..53 on the main page; the header and the page's own cells on the others.
 constexpr std::int32_t kMainSlots = 54;
@@ -117,29 +97,29 @@ private:
     void mainPage() {
         const ProfileSettings& s = in_.app.settings;
         const auto& cells = in_.layout.mainCells;
-        copyCell(cells, kLevelIndicatorBase + shownLevel(s.dpiLevel), PaintPicture::Down);
+        copyCell(cells, main_cells::levelIndicatorCell(shownLevel(s.dpiLevel) + 1), PaintPicture::Down);
         for (int k = 1; k <= kDpiLevelCount; ++k) {
             // The knob is drawn only on one of the level's own five value cells; a value cell from a
             // hand-edited step that is not one of them leaves the slider without a knob.
             const std::int32_t valueCell = s.dpiValueCell[k];
-            const std::int32_t first = dpiValueCell(k, 0);
-            if (valueCell >= first && valueCell < first + 5) {
+            const std::int32_t first = main_cells::dpiValueCell(k, 0);
+            if (valueCell >= first && valueCell < first + main_cells::kDpiStepsPerLevel) {
                 const LayoutCell& c = cells[static_cast<std::size_t>(valueCell)];
                 copyRect(PaintPicture::DpiKnob, {0, 0, c.width, c.height}, {c.x, c.y});
             }
             if (s.dpiEnabled[k] == 1)
-                copyCell(cells, kLevelToggleBase + k, PaintPicture::Down);
+                copyCell(cells, main_cells::levelToggleCell(k), PaintPicture::Down);
         }
-        copyCell(cells, s.wheelStatus == 0 ? kWheelCell0 : kWheelCell1, PaintPicture::Down);
+        copyCell(cells, s.wheelStatus == 0 ? main_cells::kWheelCell0 : main_cells::kWheelCell1, PaintPicture::Down);
 
         const std::int32_t hover = in_.window.hoverMain;
-        if (hover > kFunctionCellBase && hover <= kFunctionCellBase + kButtonCount) {
-            copyCell(cells, kMouseZoneBase + (hover - kFunctionCellBase), PaintPicture::Over);
+        if (const int button = buttonOfFunctionCell(hover); button != 0) {
+            copyCell(cells, main_cells::mouseZoneCell(button), PaintPicture::Over);
         } else if (!in_.app.armed) {
             // Buttons 1..7, or the logo for 0; any other prompt number has no place on the mouse.
             const std::int32_t prompt = in_.app.promptButton;
             if (prompt >= 0 && prompt <= kButtonCount)
-                copyCell(cells, kMouseZoneBase + prompt,
+                copyCell(cells, main_cells::mouseZoneCell(prompt),
                          in_.app.promptBlinkOn ? PaintPicture::Over : PaintPicture::Down);
         }
     }
@@ -149,47 +129,49 @@ private:
         const auto& cells = in_.layout.advancedCells;
         // A pointer speed above 9 gives the desktop the speed of 9, so that cell shows it. A wheel speed
         // above 9 matches no cell and none is shown.
-        copyCell(cells, kPointerSpeedBase + std::min<std::int32_t>(s.pointerSpeed, kSpeedValues - 1),
+        copyCell(cells,
+                 advanced_cells::pointerSpeedCell(
+                     std::min<std::int32_t>(s.pointerSpeed, advanced_cells::kSpeedValueCount - 1)),
                  PaintPicture::Down);
-        if (s.wheelSpeed < kSpeedValues)
-            copyCell(cells, kWheelSpeedBase + s.wheelSpeed, PaintPicture::Down);
+        if (s.wheelSpeed < advanced_cells::kSpeedValueCount)
+            copyCell(cells, advanced_cells::wheelSpeedCell(s.wheelSpeed), PaintPicture::Down);
 
         // The bar fills the cell from the left in proportion to the fire time; a time outside 0..300 from
         // a hand-edited file is drawn as the nearest end, so the bar never leaves its cell.
-        const LayoutCell& bar = cells[kFireBarCell];
+        const LayoutCell& bar = cells[advanced_cells::kFireSliderCell];
         const std::int64_t fire = std::clamp<std::int32_t>(s.fireTime, 0, kFireTimeMax);
         const std::int64_t width = std::max<std::int32_t>(bar.width, 0);
         const auto w = static_cast<std::int32_t>(fire * width / kFireTimeMax);
         copyRect(PaintPicture::Down, LayoutCell{bar.x, bar.y, w, bar.height, {}}.rect(), {bar.x, bar.y});
 
         if (in_.panel.recordPressed)
-            copyCell(cells, kRecordCell, PaintPicture::Down);
+            copyCell(cells, advanced_cells::kRecordCell, PaintPicture::Down);
         if (in_.panel.repeatPressed)
-            copyCell(cells, kRepeatCell, PaintPicture::Down);
+            copyCell(cells, advanced_cells::kRepeatCell, PaintPicture::Down);
         if (in_.panel.holdPressed)
-            copyCell(cells, kHoldToRepeatCell, PaintPicture::Down);
+            copyCell(cells, advanced_cells::kHoldToRepeatCell, PaintPicture::Down);
     }
 
     void colorPage() {
         const auto& cells = in_.layout.lightingCells;
         const std::uint8_t mode = in_.app.settings.ledMode;
-        if (mode < kLedModes)
-            copyCell(cells, mode, PaintPicture::Down);
+        if (lighting_cells::ledModeCell(mode) <= lighting_cells::kLastLedModeCell)
+            copyCell(cells, lighting_cells::ledModeCell(mode), PaintPicture::Down);
 
         // Level 0 blue, 1 pink (the normal picture already shows it), 2 red, 3 purple.
         if (in_.animation.ledPreviewDark) {
-            copyCell(cells, kPreviewCell, PaintPicture::PreviewGrey);
+            copyCell(cells, lighting_cells::kPreviewCell, PaintPicture::PreviewGrey);
             return;
         }
         switch (in_.animation.ledPreviewLevel) {
         case 0:
-            copyCell(cells, kPreviewCell, PaintPicture::PreviewBlue);
+            copyCell(cells, lighting_cells::kPreviewCell, PaintPicture::PreviewBlue);
             break;
         case 2:
-            copyCell(cells, kPreviewCell, PaintPicture::Over);
+            copyCell(cells, lighting_cells::kPreviewCell, PaintPicture::Over);
             break;
         case 3:
-            copyCell(cells, kPreviewCell, PaintPicture::Down);
+            copyCell(cells, lighting_cells::kPreviewCell, PaintPicture::Down);
             break;
         default:
             break;
@@ -203,12 +185,13 @@ private:
         const std::int32_t profile = in_.app.currentProfile;
         // Only profiles 1..5 have a cell; a hand-edited CurConfig presses none (and never another header
         // cell such as apply).
-        const std::int32_t profileCell = profile >= 1 && profile <= 5 ? kProfileCellBase + profile : -1;
-        const std::int32_t tab = 9 + static_cast<std::int32_t>(page);
+        const std::int32_t profileCell =
+            profile >= kFirstProfile && profile <= kLastProfile ? main_cells::profileCell(profile) : -1;
+        const std::int32_t tab = main_cells::tabCell(page);
         // Only the exact values show a language pressed: VER_SEL 2 gives English texts with neither cell down.
         const Language language = in_.app.language;
-        const std::int32_t languageCell = language == 0   ? kLanguageChineseCell
-                                          : language == 1 ? kLanguageEnglishCell
+        const std::int32_t languageCell = language == 0   ? main_cells::kChineseCell
+                                          : language == 1 ? main_cells::kEnglishCell
                                                           : -1;
         for (std::int32_t i = 0; i < kHeaderCells; ++i) {
             if (i == profileCell)
@@ -231,9 +214,9 @@ private:
             const std::int32_t index = header ? slot : slot - kHeaderCells;
             const LayoutCell& c =
                 header ? in_.layout.mainCells[static_cast<std::size_t>(index)] : table[static_cast<std::size_t>(index)];
-            Rgb colour = slot == kStatusCell ? kTextYellow : kTextWhite;
+            Rgb colour = slot == main_cells::kStatusCell ? kTextYellow : kTextWhite;
 
-            if (header && index == kStatusCell) {
+            if (header && index == main_cells::kStatusCell) {
                 // After a failed full write the settings are neither saved nor (maybe) in the mouse.
                 text(page == SkinPage::Advanced && in_.panel.recordingWindowKeysOnly
                          ? windowKeysRecordingText(in_.app.language)
@@ -243,8 +226,8 @@ private:
                      colour, c.rect(), TextAlign::Centred);
                 continue;
             }
-            if (page == SkinPage::Main && index > kFunctionCellBase && index <= kFunctionCellBase + kButtonCount) {
-                const ButtonFunctionCode code = s.buttonFunction[static_cast<std::size_t>(index - kFunctionCellBase)];
+            if (const int button = buttonOfFunctionCell(index); page == SkinPage::Main && button != 0) {
+                const ButtonFunctionCode code = s.buttonFunction[static_cast<std::size_t>(button)];
                 LayoutRect box = c.rect();
                 box.left = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{box.left} + 5, INT32_MAX));
                 text(displayNameFor(code, in_.names), index == in_.window.hoverMain ? kTextGreen : kTextWhite, box,
@@ -252,20 +235,22 @@ private:
                 continue;
             }
             std::u16string label = c.text;
-            if (page == SkinPage::Main && index > kLevelLabelBase && index <= kLevelLabelBase + kDpiLevelCount) {
-                colour = s.dpiEnabled[static_cast<std::size_t>(index - kLevelLabelBase)] == 1 ? kTextRed : kTextGrey;
-            } else if (page == SkinPage::Color && !header && index == kDpiFigureCell) {
+            if (page == SkinPage::Main && index >= main_cells::levelLabelCell(1) &&
+                index <= main_cells::levelLabelCell(kDpiLevelCount)) {
+                const int k = index - main_cells::levelLabelCell(1) + 1;
+                colour = s.dpiEnabled[static_cast<std::size_t>(k)] == 1 ? kTextRed : kTextGrey;
+            } else if (page == SkinPage::Color && !header && index == lighting_cells::kDpiFigureCell) {
                 const std::int32_t figure =
                     dpiFigureOfStep(in_.app.appliedDpiValue[static_cast<std::size_t>(shownLevel(s.dpiLevel) + 1)]);
                 label = figure != 0 ? formatDecimal(figure) : std::u16string();
             } else if (page == SkinPage::Advanced && !header) {
-                if (index == kFireTimeTextCell)
+                if (index == advanced_cells::kFireTimeTextCell)
                     label = formatDecimal(s.fireTime) + u"ms";
-                else if (index == kRecordCell)
+                else if (index == advanced_cells::kRecordCell)
                     label = in_.panel.recordCaption;
-                else if (index == kDownCountCell)
+                else if (index == advanced_cells::kDownCountCell)
                     label = in_.panel.downCountCaption;
-                else if (index == kUpCountCell)
+                else if (index == advanced_cells::kUpCountCell)
                     label = in_.panel.upCountCaption;
                 if (index == in_.window.hoverAdvanced)
                     colour = kTextRed;
@@ -321,6 +306,7 @@ Point textOrigin(const TextStep& step, std::int32_t textWidth, std::int32_t text
 }
 
 AdvancedPanelLook advancedPanelLook(const MacroPanel& panel) {
+    using namespace advanced_cells;
     return {panel.advancedCellPressed(kRecordCell),
             panel.advancedCellPressed(kRepeatCell),
             panel.advancedCellPressed(kHoldToRepeatCell),
@@ -337,9 +323,9 @@ PaintPlan composeMainWindow(const PaintInput& input) {
 }
 
 std::vector<LayoutRect> promptBlinkArea(const SkinLayout& layout, SkinPage page, std::int32_t promptButton) {
-    std::vector<LayoutRect> area{layout.mainCells[kStatusCell].rect()};
+    std::vector<LayoutRect> area{layout.mainCells[main_cells::kStatusCell].rect()};
     if (page == SkinPage::Main && promptButton >= 0 && promptButton <= kButtonCount)
-        area.push_back(layout.mainCells[static_cast<std::size_t>(kMouseZoneBase + promptButton)].rect());
+        area.push_back(layout.mainCells[static_cast<std::size_t>(main_cells::mouseZoneCell(promptButton))].rect());
     return area;
 }
 

@@ -1,5 +1,6 @@
 #include "gui/ui/zeb_gmouse_dlg.h"
 
+#include "core/ui/cell_ids.h"
 #include "core/ui/hit_test.h"
 #include "core/ui/paint_steps.h"
 #include "gui/desktop/termination_signals.h"
@@ -113,7 +114,7 @@ void CZEB_GMouseDlg::recordKey(const KeyMessage& message) {
 void CZEB_GMouseDlg::keyCaptureFailed() {
     MacroSubsystem& macros = driver_.macros();
     if (macros.recorderState.recording) {
-        macros.panel.onAdvancedCell(kRecordCell); // the record cell again: stop
+        macros.panel.onAdvancedCell(advanced_cells::kRecordCell); // the record cell again: stop
         syncMacroControls();
         invalidate(RepaintArea::WholeWindow);
     }
