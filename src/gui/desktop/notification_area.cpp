@@ -33,7 +33,7 @@ QSystemTrayIcon& NotificationArea::icon() {
             // The toolkit's own test, made at this first icon: off X11 it has nothing but D-Bus icons.
             const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
             toolkitIconKind() =
-                !x11 || hosts_.statusNotifierWatcher() ? IconKind::StatusNotifierItem : IconKind::XEmbed;
+                !x11 || hosts_.statusNotifierHost() ? IconKind::StatusNotifierItem : IconKind::XEmbed;
         }
         icon_ = std::make_unique<QSystemTrayIcon>(image_);
         icon_->setToolTip(tip_);
@@ -53,8 +53,8 @@ void NotificationArea::setTip(const QString& tip) {
 
 bool NotificationArea::trayUsable() const {
     if (!toolkitIconKind())
-        return hosts_.statusNotifierWatcher() || hosts_.xembedManager();
-    return *toolkitIconKind() == IconKind::StatusNotifierItem ? hosts_.statusNotifierWatcher()
+        return hosts_.statusNotifierHost() || hosts_.xembedManager();
+    return *toolkitIconKind() == IconKind::StatusNotifierItem ? hosts_.statusNotifierHost()
                                                                : hosts_.xembedManager();
 }
 

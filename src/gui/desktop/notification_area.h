@@ -11,7 +11,7 @@
 // want of one goes into the one that appears, and a window hidden in one that goes comes back.
 //
 // The toolkit decides once per process, at its first icon, whether its icons are StatusNotifierItems on
-// the session bus or XEmbed icons; on X11 it asks whether a StatusNotifierWatcher is there. So the first
+// the session bus or XEmbed icons; on X11 it asks whether a StatusNotifierWatcher with a panel is there. So the first
 // icon is made only once a notification area is there, and from then on only the kind chosen counts.
 //
 // The icon's menu: on an XEmbed tray the owner-drawn tray menu, shown at the cursor on a right click. A

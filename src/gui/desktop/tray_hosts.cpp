@@ -4,6 +4,11 @@
 #include <QByteArray>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusReply>
+#include <QDBusVariant>
 #include <QGuiApplication>
 
 #include <X11/Xlib.h>
@@ -16,6 +21,7 @@ namespace zeb::gui {
 namespace {
 
 const QString kStatusNotifierWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
 
 // An XFixes selection notice as it comes off the wire (the layout of the protocol's SelectionNotify).
 struct SelectionNotice {
@@ -28,6 +34,17 @@ struct SelectionNotice {
     std::uint32_t timestamp;
     std::uint32_t selectionTimestamp;
 };
+
+// How long the first read of the watcher's panels may hold up the start.
+constexpr int kFirstReadTimeoutMs = 1000;
+
+QDBusMessage hostQuery() {
+    QDBusMessage get = QDBusMessage::createMethodCall(kStatusNotifierWatcher, kWatcherPath,
+                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("Get"));
+    get << kStatusNotifierWatcher << QStringLiteral("IsStatusNotifierHostRegistered");
+    return get;
+}
 
 Display* x11Display() {
     const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
@@ -42,12 +59,16 @@ TrayHosts::TrayHosts(QObject* parent) : QObject(parent) {
         busWatch_.setConnection(bus);
         busWatch_.addWatchedService(kStatusNotifierWatcher);
         busWatch_.setWatchMode(QDBusServiceWatcher::WatchForOwnerChange);
-        connect(&busWatch_, &QDBusServiceWatcher::serviceRegistered, this, [this] { setStatusNotifierWatcher(true); });
-        connect(&busWatch_, &QDBusServiceWatcher::serviceUnregistered, this,
-                [this] { setStatusNotifierWatcher(false); });
-        // Asked once after the watch is in place, so an owner that comes in between is not missed.
-        if (QDBusConnectionInterface* daemon = bus.interface())
-            statusNotifierWatcher_ = daemon->isServiceRegistered(kStatusNotifierWatcher).value();
+        connect(&busWatch_, &QDBusServiceWatcher::serviceOwnerChanged, this, &TrayHosts::readStatusNotifierHost);
+        for (const char* signal : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"})
+            bus.connect(kStatusNotifierWatcher, kWatcherPath, kStatusNotifierWatcher, QLatin1String(signal), this,
+                        SLOT(readStatusNotifierHost()));
+        // Read once after the watches are in place, so a watcher or panel that comes in between is not missed;
+        // waited for (a little), so that a × at once finds the panel that is there.
+        if (bus.interface() && bus.interface()->isServiceRegistered(kStatusNotifierWatcher).value()) {
+            const QDBusReply<QDBusVariant> reply = bus.call(hostQuery(), QDBus::Block, kFirstReadTimeoutMs);
+            statusNotifierHost_ = reply.isValid() && reply.value().variant().toBool();
+        }
     }
     watchXEmbedSelection();
 }
@@ -59,10 +80,23 @@ TrayHosts::~TrayHosts() {
     }
 }
 
-void TrayHosts::setStatusNotifierWatcher(bool present) {
-    if (statusNotifierWatcher_ == present)
+void TrayHosts::readStatusNotifierHost() {
+    const quint64 read = ++hostReads_;
+    // Not waited for: the window thread goes on while the watcher answers. No watcher: an error answer.
+    auto* pending = new QDBusPendingCallWatcher(busWatch_.connection().asyncCall(hostQuery()), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this, [this, read](QDBusPendingCallWatcher* call) {
+        call->deleteLater();
+        if (read != hostReads_)
+            return; // a later read is under way
+        const QDBusPendingReply<QDBusVariant> reply = *call;
+        setStatusNotifierHost(reply.isValid() && reply.value().variant().toBool());
+    });
+}
+
+void TrayHosts::setStatusNotifierHost(bool present) {
+    if (statusNotifierHost_ == present)
         return;
-    statusNotifierWatcher_ = present;
+    statusNotifierHost_ = present;
     Q_EMIT changed();
 }
 
