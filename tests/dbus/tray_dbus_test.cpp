@@ -12,9 +12,9 @@
 #include "support/driver_fixture.h"
 #include "support/qt_test_main.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
@@ -76,9 +76,9 @@ public:
 
     // The object path the item names for its menu ("/NO_DBUSMENU" for none); empty when it did not answer.
     QString menuPath(const QString& item) {
-        QDBusMessage get = QDBusMessage::createMethodCall(item, QStringLiteral("/StatusNotifierItem"),
-                                                          QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                          QStringLiteral("Get"));
+        QDBusMessage get =
+            QDBusMessage::createMethodCall(item, QStringLiteral("/StatusNotifierItem"),
+                                           QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
         get << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("Menu");
         const QDBusMessage reply = callItem(get);
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
@@ -88,8 +88,7 @@ public:
 
     // The entries of the menu at `path`, as a panel lays the menu out (GetLayout of the whole tree).
     std::vector<MenuEntry> menu(const QString& item, const QString& path) {
-        QDBusMessage call =
-            QDBusMessage::createMethodCall(item, path, kDBusMenu, QStringLiteral("GetLayout"));
+        QDBusMessage call = QDBusMessage::createMethodCall(item, path, kDBusMenu, QStringLiteral("GetLayout"));
         call << 0 << -1 << QStringList();
         const QDBusMessage reply = callItem(call);
         std::vector<MenuEntry> entries;

@@ -32,8 +32,7 @@ QSystemTrayIcon& NotificationArea::icon() {
         if (!toolkitIconKind()) {
             // The toolkit's own test, made at this first icon: off X11 it has nothing but D-Bus icons.
             const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
-            toolkitIconKind() =
-                !x11 || hosts_.statusNotifierHost() ? IconKind::StatusNotifierItem : IconKind::XEmbed;
+            toolkitIconKind() = !x11 || hosts_.statusNotifierHost() ? IconKind::StatusNotifierItem : IconKind::XEmbed;
         }
         icon_ = std::make_unique<QSystemTrayIcon>(image_);
         icon_->setToolTip(tip_);
@@ -54,8 +53,7 @@ void NotificationArea::setTip(const QString& tip) {
 bool NotificationArea::trayUsable() const {
     if (!toolkitIconKind())
         return hosts_.statusNotifierHost() || hosts_.xembedManager();
-    return *toolkitIconKind() == IconKind::StatusNotifierItem ? hosts_.statusNotifierHost()
-                                                               : hosts_.xembedManager();
+    return *toolkitIconKind() == IconKind::StatusNotifierItem ? hosts_.statusNotifierHost() : hosts_.xembedManager();
 }
 
 void NotificationArea::HideToTray() {

@@ -39,9 +39,8 @@ struct SelectionNotice {
 constexpr int kFirstReadTimeoutMs = 1000;
 
 QDBusMessage hostQuery() {
-    QDBusMessage get = QDBusMessage::createMethodCall(kStatusNotifierWatcher, kWatcherPath,
-                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                      QStringLiteral("Get"));
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        kStatusNotifierWatcher, kWatcherPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get << kStatusNotifierWatcher << QStringLiteral("IsStatusNotifierHostRegistered");
     return get;
 }

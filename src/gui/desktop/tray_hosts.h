@@ -2,14 +2,14 @@
 
 // Which notification areas the desktop offers now, and word when that changes: a StatusNotifierWatcher
 // owning its name on the session bus with a panel (a StatusNotifierHost) registered with it (KDE Plasma,
-// GNOME's AppIndicator support, most panels of today), and an XEmbed tray manager owning the _NET_SYSTEM_TRAY_Sn selection of the X screen (older panels,
-// trayer, Plasma's proxy). Both are followed by events only: the bus's name-owner signals, and the X
-// server's selection-owner notices (XFixes), which it sends when the selection is taken, given up, or its
-// owner's window or connection goes. A watcher without a panel shows nothing, and the toolkit does not
-// count it (a watcher takes its name a moment before the panel registers), so the watcher's own word on
-// panels counts too: its IsStatusNotifierHostRegistered, read when it comes and whenever it says a panel
-// came or went. Nothing is polled, so a desktop whose panel never changes costs no
-// wake-up.
+// GNOME's AppIndicator support, most panels of today), and an XEmbed tray manager owning the
+// _NET_SYSTEM_TRAY_Sn selection of the X screen (older panels, trayer, Plasma's proxy). Both are followed
+// by events only: the bus's name-owner signals, and the X server's selection-owner notices (XFixes), which
+// it sends when the selection is taken, given up, or its owner's window or connection goes. A watcher
+// without a panel shows nothing, and the toolkit does not count it (a watcher takes its name a moment
+// before the panel registers), so the watcher's own word on panels counts too: its
+// IsStatusNotifierHostRegistered, read when it comes and whenever it says a panel came or went. Nothing is
+// polled, so a desktop whose panel never changes costs no wake-up.
 //
 // Lives on the window thread; the X side is inert where the window system is not X11 (or XWayland).
 
