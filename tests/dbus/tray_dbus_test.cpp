@@ -378,12 +378,15 @@ TEST_F(LateStatusNotifierWatcher, TheWindowGoesIntoAWatcherThatComesAndComesBack
     EXPECT_FALSE(window_.isVisible());
 }
 
-// A window the user brought back up before the watcher came stays where it is: only a × sends it away.
+// A window the user brought back up before the watcher came stays where it is, even when the user then
+// minimises it (from the taskbar): only a × sends it into the tray.
 TEST_F(LateStatusNotifierWatcher, AWindowRestoredBeforeTheWatcherComesStaysOnTheScreen) {
     area_->HideToTray();
     ASSERT_TRUE(window_.isMinimized());
     window_.showNormal();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window_.isMinimized(); }));
+    window_.showMinimized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window_.isMinimized(); }));
 
     ASSERT_TRUE(watcher_.start());
     QTest::qWait(200);

@@ -1,6 +1,7 @@
 #include "gui/desktop/notification_area.h"
 
 #include <QCursor>
+#include <QEvent>
 #include <QGuiApplication>
 
 #include <optional>
@@ -22,7 +23,15 @@ std::optional<IconKind>& toolkitIconKind() {
 NotificationArea::NotificationArea(QWidget& window, CZebMenu& trayMenu, const QIcon& icon, QObject* parent)
     : QObject(parent), window_(&window), trayMenu_(trayMenu), image_(icon) {
     connect(&hosts_, &TrayHosts::changed, this, &NotificationArea::onHostsChanged);
+    window.installEventFilter(this);
     updateMenu();
+}
+
+bool NotificationArea::eventFilter(QObject* watched, QEvent* event) {
+    // Brought back up by the user: no longer waiting for a notification area.
+    if (watched == window_ && event->type() == QEvent::WindowStateChange && !window_->isMinimized())
+        minimisedForWantOfTray_ = false;
+    return QObject::eventFilter(watched, event);
 }
 
 NotificationArea::~NotificationArea() = default;

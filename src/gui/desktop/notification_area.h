@@ -55,6 +55,9 @@ public:
     // The menu exported to a D-Bus tray.
     const QMenu& exportedMenu() const { return exportedMenu_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     // Whether an icon shown now would reach a notification area.
     bool trayUsable() const;
