@@ -407,35 +407,46 @@ protected:
     Watcher watcher_;
 };
 
-TEST_F(DriverOnStatusNotifierTray, ThePanelsMenuShowsTheWindowAndExitRunsTheCloseRoutine) {
-    ASSERT_TRUE(startWithMouse());
-    for (int round = 0; round < 2; ++round) {
-        SCOPED_TRACE(round);
+TEST_F(DriverOnStatusNotifierTray, ThePanelsMenuFollowsTheLanguageShowsTheWindowAndExitRunsTheCloseRoutine) {
+    ASSERT_TRUE(startWithMouse()); // the sample configuration is in English
+    StandInHost& host = watcher_.host();
+    // × into the panel; the item's menu path and entries as the panel reads them.
+    const auto hideAndReadMenu = [&](QString& item, QString& path) {
         dialog->hideToTray();
-        ASSERT_FALSE(dialog->isVisible());
-        QString item;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            const QStringList items = watcher_.host().items();
+        EXPECT_FALSE(dialog->isVisible());
+        (void)QTest::qWaitFor([&] {
+            const QStringList items = host.items();
             item = items.isEmpty() ? QString() : items.front();
             return !item.isEmpty();
-        }));
-        const QString path = watcher_.host().menuPath(item);
-        const auto entries = watcher_.host().menu(item, path);
-        ASSERT_EQ(entries.size(), 2u);
-        if (round == 0) {
-            watcher_.host().clickEntry(item, path, entries[0].id); // Show Window
-            EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->isVisible(); }));
-            EXPECT_FALSE(dialog->notificationArea().iconShown());
-            EXPECT_FALSE(driver->ended());
-        } else {
-            watcher_.host().clickEntry(item, path, entries[1].id); // Exit Driver
-            EXPECT_TRUE(QTest::qWaitFor([&] { return driver->ended(); }));
-            EXPECT_EQ(reports().back(), (std::vector<std::uint8_t>{0x07, 0x20, 0, 0, 0, 0, 0, 0}))
-                << "the mouse was not told the driver ends";
-            EXPECT_TRUE(mouse.firmware().hostExited);
-            EXPECT_FALSE(dialog->notificationArea().iconShown());
-        }
-    }
+        });
+        path = item.isEmpty() ? QString() : host.menuPath(item);
+        return item.isEmpty() ? std::vector<StandInHost::MenuEntry>() : host.menu(item, path);
+    };
+    QString item, path;
+
+    auto entries = hideAndReadMenu(item, path);
+    ASSERT_EQ(entries.size(), 2u) << "no menu for the panel";
+    EXPECT_EQ(entries[0].label, QStringLiteral("Show Window"));
+    EXPECT_EQ(entries[1].label, QStringLiteral("Exit Driver"));
+    host.clickEntry(item, path, entries[0].id);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->isVisible(); }));
+    EXPECT_FALSE(dialog->notificationArea().iconShown());
+    EXPECT_FALSE(driver->ended());
+
+    dialog->SwitchLanguage(0);
+    entries = hideAndReadMenu(item, path);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].label, QStringLiteral("显示窗口"));
+    EXPECT_EQ(entries[1].label, QStringLiteral("关闭驱动"));
+    mouse.clearFeatureReports();
+    host.clickEntry(item, path, entries[1].id);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return driver->ended(); })) << "Exit Driver in the panel did not end the driver";
+    EXPECT_EQ(reports(), (std::vector<std::vector<std::uint8_t>>{{0x07, 0x20, 0, 0, 0, 0, 0, 0}}))
+        << "the mouse was not told once that the driver ends";
+    EXPECT_TRUE(mouse.firmware().hostExited);
+    EXPECT_EQ(pointer.speedWrites().back(), 10);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(dialog->notificationArea().iconShown());
 }
 
 } // namespace
