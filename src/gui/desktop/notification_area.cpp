@@ -27,14 +27,14 @@ NotificationArea::NotificationArea(QWidget& window, CZebMenu& trayMenu, const QI
     updateMenu();
 }
 
+NotificationArea::~NotificationArea() = default;
+
 bool NotificationArea::eventFilter(QObject* watched, QEvent* event) {
     // Brought back up by the user: no longer waiting for a notification area.
     if (watched == window_ && event->type() == QEvent::WindowStateChange && !window_->isMinimized())
         minimisedForWantOfTray_ = false;
     return QObject::eventFilter(watched, event);
 }
-
-NotificationArea::~NotificationArea() = default;
 
 QSystemTrayIcon& NotificationArea::icon() {
     if (!icon_) {

@@ -18,6 +18,8 @@
 // D-Bus tray draws the menu itself, so there the same entries are exported as the item's menu
 // (com.canonical.dbusmenu), in the language of the tray menu; an entry chosen there runs the owner-drawn
 // entry's command. A host that asks the item for its context menu instead gets the owner-drawn menu.
+//
+// Lives on the window thread, as the window does.
 
 #include "gui/desktop/tray_hosts.h"
 #include "gui/skin/zeb_menu.h"
