@@ -1,6 +1,7 @@
 // The notification-area icon on a real X server with a tray host (trayer): hiding puts the icon in the
 // tray and takes the window off the screen; a double click on the icon brings the window back and
-// removes the icon; hiding again adds a new icon.
+// removes the icon; hiding again adds a new icon. A tray host that starts after the driver takes the window
+// a × only minimised, and one that ends gives the window back.
 
 #include "gui/desktop/notification_area.h"
 
@@ -69,6 +70,67 @@ TEST_F(TrayHost, HideShowsTheIconAndADoubleClickOnItBringsTheWindowBack) {
     area.HideToTray();
     EXPECT_TRUE(area.iconShown());
     EXPECT_FALSE(window.isVisible());
+}
+
+// No tray host at first (a login that starts the driver before the panel, or a panel restarted).
+class LateTrayHost : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty())
+            GTEST_SKIP() << "trayer is not installed";
+        // A tray host ended just before may take a moment to be gone.
+        ASSERT_TRUE(QTest::qWaitFor([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }))
+            << "a tray host is already there";
+    }
+    void TearDown() override { stopTrayer(); }
+    void startTrayer() {
+        trayer.start(QStringLiteral("trayer"),
+                     {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                      QStringLiteral("right"), QStringLiteral("--width"), QStringLiteral("10")});
+        ASSERT_TRUE(trayer.waitForStarted(3000));
+    }
+    void stopTrayer() {
+        if (trayer.state() != QProcess::NotRunning) {
+            trayer.kill();
+            trayer.waitForFinished(3000);
+        }
+    }
+    QProcess trayer;
+};
+
+TEST_F(LateTrayHost, ATrayHostThatComesTakesTheMinimisedWindowAndOneThatGoesGivesItBack) {
+    QWidget window;
+    window.resize(200, 100);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isVisible(); }));
+    QPixmap pixmap(22, 22);
+    pixmap.fill(Qt::red);
+    CZebMenu context, tray;
+    AttachMenus(context, tray, 1);
+    NotificationArea area(window, tray, QIcon(pixmap));
+
+    area.HideToTray();
+    EXPECT_FALSE(area.iconShown());
+    EXPECT_TRUE(window.isVisible());
+
+    startTrayer();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return area.iconShown() && !window.isVisible(); }))
+        << "the tray host that came did not take the window";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return area.icon().geometry().x() > 0; })) << "the tray host took no icon";
+
+    stopTrayer();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isVisible(); })) << "the window stayed in a tray that went";
+    EXPECT_FALSE(area.iconShown());
+
+    // Started again, the tray host takes the window at the next ×.
+    startTrayer();
+    ASSERT_TRUE(QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }));
+    QTest::qWait(200);
+    EXPECT_TRUE(window.isVisible());
+    area.HideToTray();
+    EXPECT_TRUE(area.iconShown());
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return area.icon().geometry().x() > 0; })) << "the tray host took no icon";
 }
 
 } // namespace

@@ -85,6 +85,7 @@ bool CZEB_GMouseDlg::initialise() {
 
 void CZEB_GMouseDlg::attachMenus() {
     AttachMenus(contextMenu_, trayMenu_, state_.language);
+    tray_.updateMenu(); // the menu a D-Bus tray shows follows the language
 }
 
 void CZEB_GMouseDlg::applyTitle() {
