@@ -3,11 +3,11 @@
 # machines load, in modules/) and sets `kernel` to that folder. The package is downloaded with apt-get,
 # unpacked, never installed, and kept for later runs.
 
-# The modules either machine loads: the HID and input ones, and virtio's 9p for the host's tree.
+# The modules either machine loads: the HID and input ones, and virtio's 9p and overlayfs for the host's tree.
 ZEB_VM_MODULES=(drivers/hid/hid drivers/hid/hid-generic drivers/hid/uhid drivers/input/misc/uinput
     drivers/input/evdev drivers/virtio/virtio_ring drivers/virtio/virtio drivers/virtio/virtio_pci_modern_dev
     drivers/virtio/virtio_pci_legacy_dev drivers/virtio/virtio_pci net/9p/9pnet net/9p/9pnet_virtio
-    fs/netfs/netfs fs/fscache/fscache fs/9p/9p)
+    fs/netfs/netfs fs/fscache/fscache fs/9p/9p fs/overlayfs/overlay)
 
 zeb_vm_kernel() {
     local work=$1 package module complete=1

@@ -1,23 +1,23 @@
 #!/usr/bin/env bash
 # Keys of a macro from the driver's uinput backend into a native Wayland client, through a real compositor:
-# boots Debian's kernel under qemu (KVM where /dev/kvm can be opened, TCG otherwise) with a small initramfs
-# that mounts this machine's own root tree read-only over virtio's 9p and runs tests/vm/wayland_guest.sh in
-# it: udev, cage on wlroots' headless and libinput backends, tests/wayland_key_recorder as its client, and
-# the WaylandDeliveryTest suite of vm_tests, which presses the uhid mouse's macro button.
+# boots Debian's kernel under qemu (KVM where it runs the guest, TCG otherwise) with a small initramfs that
+# mounts this machine's own root tree read-only over virtio's 9p, under an overlay in the guest's memory, and
+# runs tests/vm/wayland_guest.sh in it: udev, seatd, cage on wlroots' headless and libinput backends,
+# tests/wayland_key_recorder as its client, and the WaylandDeliveryTest suite of vm_tests, which presses the
+# uhid mouse's buttons.
 #
 # Usage: tests/vm/wayland.sh BUILD_DIR    (a configured build folder; the script installs what the test
 #                                         needs and builds vm_tests and wayland_key_recorder in it)
 #
 # Passes only when the guest's last summary line says "N passed, 0 failed", no line reports a failure,
-# and qemu exits through the debug port with the guest script's success. The build folder is read by the
-# guest at its own path, so it must lie on this machine's root tree (not on a separate mount qemu cannot
-# see through /).
+# and qemu exits through the debug port with the guest script's success. The guest reads the build folder
+# and this tree at their own paths.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)
 # The guest mounts fresh file systems on these.
-case "$build/" in /tmp/* | /run/* | /dev/* | /proc/* | /sys/*)
-    echo "$build: the guest cannot see a build folder under /tmp, /run, /dev, /proc or /sys"
+case "$build/" in /run/* | /dev/* | /proc/* | /sys/*)
+    echo "$build: the guest cannot see a build folder under /run, /dev, /proc or /sys"
     exit 1
     ;;
 esac
