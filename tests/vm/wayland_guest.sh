@@ -27,10 +27,11 @@ for _ in $(seq 100); do [ -S /run/seatd.sock ] && break; sleep 0.1; done
 
 # The headless backend draws into memory; the libinput backend reads every input device through the seat,
 # starting with none if need be (the uinput device comes later). The recorder's file is written by the
-# client and read by the test.
+# client and read by the test, which expects the US layout.
 keys=/tmp/keys
 install -o nobody -g nogroup -m 0644 /dev/null "$keys"
 WLR_BACKENDS=headless,libinput WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 LIBSEAT_BACKEND=seatd \
+    XKB_DEFAULT_LAYOUT=us \
     setpriv --reuid=nobody --regid=nogroup --groups=input \
     cage -- "$build/tests/wayland_key_recorder" "$keys" >/tmp/cage.log 2>&1 &
 cage=$!
