@@ -31,8 +31,11 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
+#include <fstream>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace zeb {
@@ -329,6 +332,137 @@ TEST_F(KernelInputTest, HandshakeArmsTheReaderAndButtonsComeOutOfUinput) {
     // A key Linux has no code for is refused and sends nothing.
     EXPECT_FALSE(uinput->key({0x2B, 0, false}, true)); // EXECUTE
     EXPECT_TRUE(events.take(1, 50ms).empty());
+}
+
+// The same path on to a Wayland client: the compositor reads the uinput device through libinput and gives
+// the keys to the focused window of tests/vm/wayland_key_recorder, which writes them down in the file named
+// by ZEB_WAYLAND_KEYS. Run by tests/vm/wayland_guest.sh, with the compositor and the client up; the first
+// boot, without them, leaves this suite out.
+class WaylandDeliveryTest : public KernelInputTest {
+protected:
+    // The lines the client has written so far.
+    static std::vector<std::string> recorded(const std::string& path) {
+        std::vector<std::string> lines;
+        std::ifstream file(path);
+        for (std::string line; std::getline(file, line);)
+            lines.push_back(line);
+        return lines;
+    }
+    static bool has(const std::vector<std::string>& lines, const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+    // The key lines from line `from` on, probe taps left out, once there are `count` of them (and what came in
+    // 300 ms more, so that an extra key shows) or `timeout` has passed.
+    static std::vector<std::string> keysFrom(const std::string& path, std::size_t from, std::size_t count,
+                                             std::chrono::milliseconds timeout) {
+        const auto read = [&] {
+            std::vector<std::string> keys;
+            const std::vector<std::string> lines = recorded(path);
+            for (std::size_t k = from; k < lines.size(); ++k) {
+                const bool key = lines[k].rfind("press ", 0) == 0 || lines[k].rfind("release ", 0) == 0;
+                if (key && lines[k].find(" F9 ") == std::string::npos)
+                    keys.push_back(lines[k]);
+            }
+            return keys;
+        };
+        if (eventually([&] { return read().size() >= count; }, timeout))
+            std::this_thread::sleep_for(300ms);
+        return read();
+    }
+    static std::string show(const std::vector<std::string>& lines) {
+        std::string s;
+        for (const std::string& line : lines)
+            s += "\n  " + line;
+        return s;
+    }
+};
+
+// Virtual-key codes of the macro, and the lines the client must write for them, in this order: the key's
+// XKB name, the text it types (hexadecimal bytes) and the modifiers in effect, for a US keymap.
+struct DeliveredStep {
+    std::uint8_t key;
+    MacroEventKind kind;
+    const char* line;
+};
+constexpr DeliveredStep kDelivered[] = {
+    {vk::Shift, Down, "press Shift_L - -"},
+    {'A', Down, "press A 41 Shift"},
+    {'A', Up, "release A 41 Shift"},
+    {vk::Shift, Up, "release Shift_L - Shift"},
+    {'B', Down, "press b 62 -"},
+    {'B', Up, "release b 62 -"},
+    {vk::LControl, Down, "press Control_L - -"},
+    {'C', Down, "press c 03 Control"},
+    {'C', Up, "release c 03 Control"},
+    {vk::LControl, Up, "release Control_L - Control"},
+    {vk::LMenu, Down, "press Alt_L - -"},
+    {'D', Down, "press d 64 Alt"},
+    {'D', Up, "release d 64 Alt"},
+    {vk::LMenu, Up, "release Alt_L - Alt"},
+    {vk::RShift, Down, "press Shift_R - -"},
+    {'2', Down, "press at 40 Shift"},
+    {'2', Up, "release at 40 Shift"},
+    {vk::RShift, Up, "release Shift_R - Shift"},
+    {vk::Space, Down, "press space 20 -"},
+    {vk::Space, Up, "release space 20 -"},
+    {'1', Down, "press 1 31 -"},
+    {'1', Up, "release 1 31 -"},
+};
+
+constexpr std::uint8_t kProbeKey = vk::F1 + 8; // F9
+
+TEST_F(WaylandDeliveryTest, MacroAndCopyArriveInTheFocusedClientAsCharactersWithTheirModifiersInOrder) {
+    const char* path = std::getenv("ZEB_WAYLAND_KEYS");
+    ASSERT_NE(path, nullptr) << "ZEB_WAYLAND_KEYS is not set: run by tests/vm/wayland_guest.sh";
+    ASSERT_TRUE(eventually([&] { return has(recorded(path), "ready"); }, 60s)) << "the client's window never came up";
+
+    // The compositor finds the uinput device some time after it is made (udev, then libinput): F9 taps, which
+    // the macro does not use, go out until the client has one. Any still under way arrive before the macro,
+    // through the same device.
+    const auto probed = [&] { return has(recorded(path), "press F9 - -"); };
+    for (int tap = 0; tap < 300 && !probed(); ++tap) {
+        ASSERT_TRUE(uinput->key({kProbeKey, 0, false}, true));
+        ASSERT_TRUE(uinput->key({kProbeKey, 0, false}, false));
+        std::this_thread::sleep_for(200ms);
+    }
+    ASSERT_TRUE(probed()) << "no key of the uinput device reached the client";
+
+    plug(UhidMouse::Layout::SharedNode);
+    ASSERT_TRUE(DiscoverMouse(bus, link));
+    {
+        std::scoped_lock lock(macros.mutex);
+        MacroRecord& macro = macros.slots[0];
+        setMacroName(macro, u"m");
+        for (std::size_t k = 0; k < std::size(kDelivered); ++k)
+            macro.setEvent(static_cast<int>(k), {kDelivered[k].key, kDelivered[k].kind, 15});
+        macro.eventCount = static_cast<std::uint8_t>(std::size(kDelivered));
+        macros.macroCount = 1;
+    }
+    // Window button 4 (device 5) plays the macro, button 6 (device 6) copies.
+    writeProfile([](ProfileSettings& p) {
+        p.buttonFunction[4] = kFirstMacroCode;
+        p.buttonFunction[6] = host_function::Copy;
+    });
+    reader.start();
+    executor->start();
+    click(5); // the firmware answers the first press after the assignment with its confirmation
+    ASSERT_TRUE(eventually([&] { return state.armed.load(); })) << "the confirmation did not arm the reader";
+
+    std::vector<std::string> expected;
+    for (const DeliveredStep& step : kDelivered)
+        expected.emplace_back(step.line);
+    std::size_t before = recorded(path).size();
+    click(5);
+    const std::vector<std::string> played = keysFrom(path, before, expected.size(), 30s);
+    EXPECT_EQ(played, expected) << "the client recorded for the macro:" << show(played);
+
+    before = recorded(path).size();
+    click(6);
+    const std::vector<std::string> copy = keysFrom(path, before, 4, 10s);
+    EXPECT_EQ(copy, (std::vector<std::string>{"press Control_L - -", "press c 03 Control", "release c 03 Control",
+                                              "release Control_L - Control"}))
+        << "the client recorded for Copy:" << show(copy);
+    std::printf("wayland client recorded %zu key events of the macro and %zu of Copy\n", played.size(), copy.size());
 }
 
 TEST_F(KernelPathTest, UnplugIsARemovalAndPlugAgainRediscoversTheMouse) {

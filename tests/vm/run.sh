@@ -20,37 +20,16 @@ source "$root/scripts/deps.sh"
 ZEB_PACKAGES=(qemu-system-x86 busybox-static xz-utils)
 zeb_install_deps
 
-# The kernel of the current linux-image-amd64, its uncompressed image and the five modules.
-package=$(apt-cache depends linux-image-amd64 2>/dev/null | awk '/Depends: linux-image-[0-9]/ {print $2; exit}')
-if [ -z "$package" ]; then
-    sudo=(); [ "$(id -u)" -ne 0 ] && sudo=(sudo)
-    "${sudo[@]}" apt-get update -qq
-    package=$(apt-cache depends linux-image-amd64 | awk '/Depends: linux-image-[0-9]/ {print $2; exit}')
-fi
-kernel=$work/$package
-if [ ! -f "$kernel/vmlinux" ]; then
-    rm -rf "$kernel" && mkdir -p "$kernel/unpacked"
-    (cd "$kernel" && apt-get download -q "$package" 2>&1 | grep -v '^W: Download is performed unsandboxed' || true)
-    deb=$(ls "$kernel"/"$package"_*.deb)
-    dpkg-deb --fsys-tarfile "$deb" | tar -x -C "$kernel/unpacked" --wildcards './boot/vmlinuz-*' \
-        '*/drivers/hid/hid.ko' '*/drivers/hid/hid-generic.ko' '*/drivers/hid/uhid.ko' \
-        '*/drivers/input/misc/uinput.ko' '*/drivers/input/evdev.ko'
-    # The bzImage holds the kernel as an xz stream; qemu boots the plain ELF through its PVH note.
-    vmlinuz=$(ls "$kernel"/unpacked/boot/vmlinuz-*)
-    offset=$(LC_ALL=C grep -obUaP '\xfd7zXZ\x00' "$vmlinuz" | head -n 1 | cut -d: -f1 || true)
-    tail -c +$((offset + 1)) "$vmlinuz" | xz -dc 2>/dev/null >"$kernel/vmlinux.part" || true
-    head -c 4 "$kernel/vmlinux.part" | grep -q 'ELF' || { echo "no kernel image found in $vmlinuz"; exit 1; }
-    mkdir -p "$kernel/modules"
-    find "$kernel/unpacked" -name '*.ko' -exec cp {} "$kernel/modules/" \;
-    rm -rf "$kernel/unpacked" "$deb"
-    mv "$kernel/vmlinux.part" "$kernel/vmlinux"
-fi
+source "$root/tests/vm/kernel.sh"
+zeb_vm_kernel "$work"
 
 # The initramfs: busybox as init, the modules, the program and what it links, at their own paths.
 rootfs=$work/rootfs
 rm -rf "$rootfs" && mkdir -p "$rootfs/bin" "$rootfs/lib/modules"
 cp /bin/busybox "$rootfs/bin/"
-cp "$kernel"/modules/*.ko "$rootfs/lib/modules/"
+for module in hid hid-generic uhid uinput evdev; do
+    cp "$kernel/modules/$module.ko" "$rootfs/lib/modules/"
+done
 cp "$root/tests/vm/init" "$rootfs/init"
 strip --strip-debug -o "$rootfs/vm_tests" "$program"
 for lib in $(ldd "$program" | awk '/=> \// {print $3} /^\t\/lib/ {print $1}'); do
