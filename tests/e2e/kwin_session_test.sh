@@ -10,7 +10,7 @@
 #
 # usage: kwin_session_test.sh BUILD_BIN_FOLDER      (exit 77: KWin, kded5 or the tools are not installed)
 set -euo pipefail
-bin=$1
+bin=$(cd "$1" && pwd) # absolute: the work folder links the skins from there
 here=$(cd "$(dirname "$0")" && pwd)
 protocol=/usr/share/plasma-wayland-protocols/fake-input.xml
 for tool in kwin_wayland kded5 Xwayland xdotool xwininfo xmessage gdbus wayland-scanner cc; do
