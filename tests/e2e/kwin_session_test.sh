@@ -18,6 +18,7 @@ for tool in kwin_wayland kded5 Xwayland xdotool xwininfo xmessage gdbus wayland-
 done
 [ -f "$protocol" ] && /usr/bin/python3 -c 'import gi' 2>/dev/null || { echo "SKIP: plasma-wayland-protocols or python3-gi missing"; exit 77; }
 source "$here/e2e_common.sh"
+source "$here/session_common.sh"
 on_failure() {
     [ ! -f "$work/kwin.log" ] || grep -v '^ \|^OpenGL\|^$' "$work/kwin.log" | tail -n 15
     [ ! -s "$work/driver.err" ] || cat "$work/driver.err"
@@ -84,52 +85,7 @@ start_watcher() {
         grep -q true || fail "kded5 did not load its statusnotifierwatcher module"
     watcher_property ProtocolVersion >/dev/null || fail "no StatusNotifierWatcher after kded5 loaded its module"
 }
-watcher_property() {
-    gdbus call --session -d org.kde.StatusNotifierWatcher -o /StatusNotifierWatcher \
-        -m org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher "$1"
-}
-
-# Waits until the watcher lists an item; its bus name in $service, its object in $path.
-registered_item() {
-    local item=
-    for _ in $(seq 50); do
-        item=$(watcher_property RegisteredStatusNotifierItems | grep -o "'[^']*'" | head -n 1 | tr -d "'" || true)
-        [ -n "$item" ] && break
-        sleep 0.1
-    done
-    [ -n "$item" ] || return 1
-    service=${item%%/*}
-    path=/${item#*/}
-    [ "$path" != "/$item" ] || path=/StatusNotifierItem
-}
-
-start_driver() {
-    env XDG_SESSION_TYPE=wayland "$work/ZEB_GMouse" --virtual-mouse-log "$work/reports.log" 2>"$work/driver.err" &
-    pids+=($!)
-    driver=$!
-    main_window=$(wait_for_window '^KT7 GAMING MOUSE$' | head -n 1) || fail "the window is not an X client of XWayland"
-    wait_for_profile_sent || fail "the profile did not reach the mouse"
-    # Without /dev/uinput the user is told once that keys reach only X applications: close the message.
-    if [ ! -w /dev/uinput ]; then
-        box=$(wait_for_window '^ZEB_GMouse$' | head -n 1) || fail "no message about uinput"
-        xdotool windowactivate --sync "$box" key Return
-        for _ in $(seq 50); do xdotool search --onlyvisible --name '^ZEB_GMouse$' >/dev/null 2>&1 || break; sleep 0.1; done
-    fi
-    eval "$(xdotool getwindowgeometry --shell "$main_window")"
-    wx=$X wy=$Y ww=$WIDTH wh=$HEIGHT
-}
-
-# Centre and corners of main cell $1 of the English layout: "left top width height".
-cell() {
-    iconv -f UTF-16LE -t UTF-8 "$work/skins/INI_EN/skin_main_en.ini" | tr -d '\r' |
-        awk -F'[=,]' -v n="$1" '$1 == n && NF >= 6 { print $3, $4, $5, $6; exit }'
-}
-click_cell() {
-    local l t w h
-    read -r l t w h < <(cell "$1")
-    click $(( wx + l + w / 2 )) $(( wy + t + h / 2 ))
-}
-
+driver_env="XDG_CURRENT_DESKTOP=KDE KDE_FULL_SESSION=true"
 start_kwin
 start_watcher
 start_driver
@@ -159,24 +115,10 @@ c=$(pixels --save "$work/uncovered.ppm" "$corner")
 [ "$c" = "$o" ] || fail "the cut corner kept $c after the window above it went away (desktop: $o)"
 
 echo "--- a function pop-up opens at the bottom-left corner of the cell clicked"
-read -r l t w h < <(cell 26) # function cell of button 2
-click_cell 26
-popup=$(wait_for_window '^MainMenuDlg$' | head -n 1) || fail "no function pop-up"
-eval "$(xdotool getwindowgeometry --shell "$popup")"
-[ "$X,$Y" = "$(( wx + l )),$(( wy + t + h ))" ] ||
-    fail "pop-up at $X,$Y, asked for $(( wx + l )),$(( wy + t + h ))"
-# A click on row 4 (a function the mouse performs itself) chooses it and closes the pop-up.
-row_height=$(( (HEIGHT - 1) / 10 ))
-click $(( X + WIDTH / 2 )) $(( Y + 3 * row_height + row_height / 2 ))
-for _ in $(seq 30); do xdotool search --onlyvisible --name '^MainMenuDlg$' >/dev/null 2>&1 || break; sleep 0.1; done
-xdotool search --onlyvisible --name '^MainMenuDlg$' >/dev/null 2>&1 && fail "a click on a row of the pop-up did not close it"
+opens_popup_where_asked
 
 echo "--- × puts the icon into Plasma's watcher; its activation brings the window back"
-click_cell 13 # ×
-registered_item || fail "× registered no item with Plasma's watcher"
-xdotool search --onlyvisible --name '^KT7 GAMING MOUSE$' >/dev/null 2>&1 && fail "the window stayed shown after ×"
-gdbus call --session -d "$service" -o "$path" -m org.kde.StatusNotifierItem.Activate 0 0 >/dev/null
-wait_for_window '^KT7 GAMING MOUSE$' >/dev/null || fail "activating the tray item did not bring the window back"
+hides_into_tray_and_back
 
 echo "--- SIGTERM to the driver: 07 20"
 ends_through_the_close_routine "$driver"
@@ -187,13 +129,7 @@ click_cell 13
 registered_item || fail "× registered no item with Plasma's watcher (second start)"
 if [ "${ZEB_EXPECT_TRAY_MENU:-0}" = 1 ]; then
     echo "--- the tray item exports its menu (Show, Exit Driver)"
-    menu=$(gdbus call --session -d "$service" -o "$path" -m org.freedesktop.DBus.Properties.Get \
-        org.kde.StatusNotifierItem Menu | grep -o "'/[^']*'" | tr -d "'")
-    [ -n "$menu" ] && [ "$menu" != /NO_DBUSMENU ] || fail "the tray item exports no menu (Menu = ${menu:-none})"
-    layout=$(gdbus call --session -d "$service" -o "$menu" -m com.canonical.dbusmenu.GetLayout 0 -1 '[]')
-    for label in Show 'Exit Driver'; do
-        grep -q "'label': <'&\?$label'>" <<<"$layout" || fail "the exported menu lacks $label: $layout"
-    done
+    exports_tray_menu
 else
     echo "--- not checked: the tray item's exported menu (ZEB_EXPECT_TRAY_MENU=1 checks it)"
 fi
