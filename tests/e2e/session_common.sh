@@ -17,9 +17,12 @@ registered_item() {
         sleep 0.1
     done
     [ -n "$item" ] || return 1
-    service=${item%%/*}
-    path=/${item#*/}
-    [ "$path" != "/$item" ] || path=/StatusNotifierItem
+    # Plasma's watcher lists "name/path" (or the name alone), GNOME's extension "name@/path".
+    case $item in
+    *@/*) service=${item%%@*} path=${item#*@} ;;
+    */*) service=${item%%/*} path=/${item#*/} ;;
+    *) service=$item path=/StatusNotifierItem ;;
+    esac
 }
 
 # Checks the menu the item $service $path exports: Show and Exit Driver.
@@ -34,6 +37,18 @@ exports_tray_menu() {
     done
 }
 
+# Where window $1 lies on the screen: sets X Y WIDTH HEIGHT. From xwininfo's absolute corner: `xdotool
+# getwindowgeometry` takes the window's offset in its parent off its place, which for a window that mutter
+# leaves without a frame (a child of the root) gives a place it is not at.
+window_place() {
+    local info
+    info=$(xwininfo -id "$1")
+    X=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info")
+    Y=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")
+    WIDTH=$(sed -n 's/^ *Width: *//p' <<<"$info")
+    HEIGHT=$(sed -n 's/^ *Height: *//p' <<<"$info")
+}
+
 # Starts the driver in the Wayland session; its pid in $driver, its window in $main_window and the
 # window's place in $wx $wy $ww $wh.
 start_driver() {
@@ -46,13 +61,17 @@ start_driver() {
     # Without /dev/uinput the user is told once that keys reach only X applications: close the message.
     if [ ! -w /dev/uinput ]; then
         box=$(wait_for_window '^ZEB_GMouse$' | head -n 1) || fail "no message about uinput"
-        xdotool windowactivate --sync "$box" key Return
+        # The message has the focus, as a new window does; no activation request: with it GNOME Shell shows
+        # a "is ready" banner over the main window's top (where × is) for several seconds.
+        for _ in $(seq 50); do [ "$(xdotool getwindowfocus 2>/dev/null)" = "$box" ] && break; sleep 0.1; done
+        [ "$(xdotool getwindowfocus 2>/dev/null)" = "$box" ] || fail "the uinput message did not get the focus"
+        xdotool key Return
         for _ in $(seq 50); do xdotool search --onlyvisible --name '^ZEB_GMouse$' >/dev/null 2>&1 || break; sleep 0.1; done
         if xdotool search --onlyvisible --name '^ZEB_GMouse$' >/dev/null 2>&1; then
             fail "Return did not close the uinput message"
         fi
     fi
-    eval "$(xdotool getwindowgeometry --shell "$main_window")"
+    window_place "$main_window"
     wx=$X wy=$Y ww=$WIDTH wh=$HEIGHT
 }
 
@@ -74,7 +93,7 @@ opens_popup_where_asked() {
     read -r l t w h < <(cell 26)
     click_cell 26
     popup=$(wait_for_window '^MainMenuDlg$' | head -n 1) || fail "no function pop-up"
-    eval "$(xdotool getwindowgeometry --shell "$popup")"
+    window_place "$popup"
     [ "$X,$Y" = "$(( wx + l )),$(( wy + t + h ))" ] || fail "pop-up at $X,$Y, asked for $(( wx + l )),$(( wy + t + h ))"
     row_height=$(( (HEIGHT - 1) / 10 ))
     click $(( X + WIDTH / 2 )) $(( Y + 3 * row_height + row_height / 2 ))
