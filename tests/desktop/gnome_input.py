@@ -3,8 +3,8 @@
 # service (org.gnome.Mutter.RemoteDesktop on the session bus) that lives as long as this program. It clicks
 # where its standard input asks and answers "ok" on standard output after each line.
 #
-# usage: gnome_input.py WIDTH HEIGHT      (the screen's size); input lines: "move X Y", "nudge" (one
-#                                          pixel and back), "click" (the left button where the pointer is)
+# usage: gnome_input.py WIDTH HEIGHT      (the screen's size); input lines: "move X Y", "click" (the left
+#                                          button where the pointer is)
 #
 # One pointer for the whole test, there before the program under test starts, as a user's mouse is: a
 # headless gnome-shell has no input device of its own, and a session's virtual pointer goes with the session.
@@ -54,10 +54,6 @@ for line in sys.stdin:
         move(x - (width - 1), y - (height - 1) - 1)
         time.sleep(0.05)
         move(0, 1)  # a step inside the window after the jump into it: the move it follows
-    elif words == ["nudge"]:
-        move(1, 0)  # there and back: a move that leaves the pointer where it is
-        time.sleep(0.05)
-        move(-1, 0)
     elif words == ["click"]:
         button(True)
         time.sleep(0.05)

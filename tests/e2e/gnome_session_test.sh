@@ -40,18 +40,13 @@ pointer_does() {
     echo "$*" >&"${pointer[1]}"
     read -r -t 10 answer <&"${pointer[0]}" && [ "$answer" = ok ] || fail "the pointer did not $*"
 }
-# Mutter does not always hand a move of the pointer on to XWayland at once (after a window under the pointer
-# went away, for one), and a button meanwhile goes to the window under the old place: the click nudges the
-# pointer until XWayland has it where it was sent.
+# The click goes only where XWayland has the pointer: anything of the shell's own over that place (a banner,
+# the overview) takes the pointer from the X windows, and the click would go astray unseen.
 at() { [ "$(xdotool getmouselocation 2>/dev/null | cut -d' ' -f1,2)" = "x:$1 y:$2" ]; }
 click() {
     pointer_does move "$1" "$2"
-    for _ in $(seq 20); do
-        at "$1" "$2" && break
-        sleep 0.1
-        pointer_does nudge
-    done
-    at "$1" "$2" || fail "the pointer did not reach $1,$2 in XWayland: $(xdotool getmouselocation 2>&1)"
+    for _ in $(seq 20); do at "$1" "$2" && break; sleep 0.1; done
+    at "$1" "$2" || fail "XWayland does not have the pointer at $1,$2: $(xdotool getmouselocation 2>&1)"
     pointer_does click
     sleep 0.3
 }
@@ -76,6 +71,9 @@ export DBUS_SESSION_BUS_ADDRESS DBUS_SYSTEM_BUS_ADDRESS
 # the driver must put back.
 gsettings set org.gnome.shell enabled-extensions "['$extension']"
 gsettings set org.gnome.desktop.peripherals.mouse speed 0.5
+# Without GDM, GNOME Shell says in a banner at the top of the screen, over the main window's ×, that it
+# cannot lock the screen (screen locking off or not): the test's user has Do Not Disturb on.
+gsettings set org.gnome.desktop.notifications show-banners false
 own_speed=$(speed)
 
 # Starts gnome-shell; its XWayland's DISPLAY and auth file are exported for the X clients.
