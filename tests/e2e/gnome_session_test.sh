@@ -7,7 +7,7 @@
 # brings the window back; the driver sets GNOME's mouse speed and puts the desktop's own value back at
 # SIGTERM, with 07 20 to the mouse; SIGTERM to gnome-shell (a logout) ends the driver too. Two checks wait
 # for work on other branches and run only when asked: ZEB_EXPECT_TRAY_MENU=1, the item exports its menu
-# (Show, Exit Driver); ZEB_EXPECT_COMPOSITOR_GOODBYE=1, after SIGTERM to gnome-shell the mouse still hears
+# (Show Window, Exit Driver); ZEB_EXPECT_COMPOSITOR_GOODBYE=1, after SIGTERM to gnome-shell the mouse still hears
 # 07 20 and GNOME's mouse speed is back at the desktop's own value.
 #
 # usage: gnome_session_test.sh BUILD_BIN_FOLDER      (exit 77: GNOME Shell, the extension or the tools are
@@ -155,7 +155,7 @@ for _ in $(seq 30); do [ "$(speed)" = "$driver_speed" ] && break; sleep 0.1; don
 click_cell 13
 registered_item || fail "× registered no item with the extension's watcher (second start)"
 if [ "${ZEB_EXPECT_TRAY_MENU:-0}" = 1 ]; then
-    echo "--- the tray item exports its menu (Show, Exit Driver)"
+    echo "--- the tray item exports its menu (Show Window, Exit Driver)"
     exports_tray_menu
 else
     echo "--- not checked: the tray item's exported menu (ZEB_EXPECT_TRAY_MENU=1 checks it)"

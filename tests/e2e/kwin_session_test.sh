@@ -5,7 +5,7 @@
 # corner went away; a function pop-up opens at the bottom-left corner of the cell clicked; × registers the
 # tray item with Plasma's watcher and its activation brings the window back; SIGTERM to the driver gives
 # 07 20; SIGTERM to KWin (a logout) ends the driver too. Two checks wait for work on other branches and run
-# only when asked: ZEB_EXPECT_TRAY_MENU=1, the item exports its menu (Show, Exit Driver);
+# only when asked: ZEB_EXPECT_TRAY_MENU=1, the item exports its menu (Show Window, Exit Driver);
 # ZEB_EXPECT_COMPOSITOR_GOODBYE=1, the mouse still hears 07 20 after SIGTERM to KWin.
 #
 # usage: kwin_session_test.sh BUILD_BIN_FOLDER      (exit 77: KWin, kded5 or the tools are not installed)
@@ -128,7 +128,7 @@ start_driver
 click_cell 13
 registered_item || fail "× registered no item with Plasma's watcher (second start)"
 if [ "${ZEB_EXPECT_TRAY_MENU:-0}" = 1 ]; then
-    echo "--- the tray item exports its menu (Show, Exit Driver)"
+    echo "--- the tray item exports its menu (Show Window, Exit Driver)"
     exports_tray_menu
 else
     echo "--- not checked: the tray item's exported menu (ZEB_EXPECT_TRAY_MENU=1 checks it)"
