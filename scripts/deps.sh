@@ -13,6 +13,13 @@ ZEB_PACKAGES=(
     haskell-status-notifier-item-utils
     weston xwayland qt6-wayland
     libglib2.0-dev gsettings-desktop-schemas
+    # the driver under the real KWin (tests/e2e/kwin_session_test.sh): the compositor, Plasma's tray watcher
+    # (kded5's module from plasma-workspace), KWin's fake-input protocol for the clicks, its screenshot
+    # service read through python3-gi, xwininfo and xmessage
+    kwin-wayland kded5 plasma-workspace plasma-wayland-protocols libwayland-dev x11-utils python3-gi
+    # and under the real GNOME Shell (tests/e2e/gnome_session_test.sh), with Debian's AppIndicator extension
+    # and GNOME's settings in dconf
+    gnome-shell mutter gnome-shell-extension-appindicator dconf-service
 )
 
 zeb_install_deps() {

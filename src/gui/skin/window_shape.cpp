@@ -74,6 +74,10 @@ QRegion BuildMaskRegion(const SkinImage& mask) {
     return region;
 }
 
+void makeCutWindowTranslucent(QWidget& window) {
+    window.setAttribute(Qt::WA_TranslucentBackground);
+}
+
 void applyWindowRegion(QWidget& window, const QRegion& region) {
     // A region wholly outside the window shapes it to nothing.
     window.setMask(region.isEmpty() ? QRegion(-1, -1, 1, 1) : region);

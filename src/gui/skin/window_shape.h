@@ -32,6 +32,12 @@ inline constexpr int kMaskCutLevel = 100;
 // light ones are cut away. Built from the runs of each scanline, with equal neighbouring rows merged.
 QRegion BuildMaskRegion(const SkinImage& mask);
 
+// Makes a top-level widget that a mask picture will cut an ARGB window, whose cut-away parts are transparent.
+// A compositor may take an opaque X window as covering its whole rectangle, shape or not (KWin does): it
+// then never repaints what lies under the cut corners, which keep the pixels of whatever was last drawn
+// there. With an alpha channel it draws what is under the window. Call before the window is first shown.
+void makeCutWindowTranslucent(QWidget& window);
+
 // Gives a top-level widget its outline. An empty region hides the whole window: Qt would read an empty
 // mask as "no mask" and show the full rectangle.
 void applyWindowRegion(QWidget& window, const QRegion& region);

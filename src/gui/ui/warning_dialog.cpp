@@ -16,6 +16,7 @@ WarningDlg::WarningDlg(SkinImageStore& images, const SkinLayout& layout, Languag
     : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint), images_(images), layout_(layout), language_(language),
       english_(std::move(english)), chinese_(std::move(chinese)) {
     setAttribute(Qt::WA_OpaquePaintEvent); // the picture covers the whole dialog: nothing to erase
+    makeCutWindowTranslucent(*this);       // warning_mask.jpg cuts it
     setMouseTracking(true);
     size_ = ShapeWarningDialog(*this, images_, layout_, popupOrigin);
 }

@@ -48,6 +48,7 @@ CZEB_GMouseDlg::CZEB_GMouseDlg(Driver& driver, WindowServices services, QWidget*
       tray_(*this, trayMenu_, driverIcon()) {
     setAttribute(Qt::WA_OpaquePaintEvent); // every paint covers the whole window: nothing to erase
     setAttribute(Qt::WA_NoSystemBackground);
+    makeCutWindowTranslucent(*this); // main_mask.jpg cuts it
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
 

@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# The program in a Plasma Wayland session's compositor: the real KWin (kwin_wayland --virtual --xwayland)
+# with Plasma's own StatusNotifierWatcher (kded5's module), on a private session bus. Checks: the window is
+# an X client of KWin's XWayland whose cut corners show what lies under them, also after a window above a
+# corner went away; a function pop-up opens at the bottom-left corner of the cell clicked; × registers the
+# tray item with Plasma's watcher and its activation brings the window back; SIGTERM to the driver gives
+# 07 20; SIGTERM to KWin (a logout) ends the driver too. Two checks wait for work on other branches and run
+# only when asked: ZEB_EXPECT_TRAY_MENU=1, the item exports its menu (Show Window, Exit Driver);
+# ZEB_EXPECT_COMPOSITOR_GOODBYE=1, the mouse still hears 07 20 after SIGTERM to KWin.
+#
+# usage: kwin_session_test.sh BUILD_BIN_FOLDER      (exit 77: KWin, kded5 or the tools are not installed)
+set -euo pipefail
+bin=$(cd "$1" && pwd) # absolute: the work folder links the skins from there
+here=$(cd "$(dirname "$0")" && pwd)
+protocol=/usr/share/plasma-wayland-protocols/fake-input.xml
+for tool in kwin_wayland kded5 Xwayland xdotool xwininfo xmessage gdbus wayland-scanner cc; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool missing"; exit 77; }
+done
+[ -f "$protocol" ] && /usr/bin/python3 -c 'import gi' 2>/dev/null || { echo "SKIP: plasma-wayland-protocols or python3-gi missing"; exit 77; }
+source "$here/e2e_common.sh"
+source "$here/session_common.sh"
+on_failure() {
+    [ ! -f "$work/kwin.log" ] || grep -v '^ \|^OpenGL\|^$' "$work/kwin.log" | tail -n 15
+    [ ! -s "$work/driver.err" ] || cat "$work/driver.err"
+    [ ! -f "$work/reports.log" ] || { echo "last reports:"; tail -n 3 "$work/reports.log"; }
+    kill -0 "${kwin:-0}" 2>/dev/null && echo "KWin still runs" || echo "KWin has ended"
+    grep -E '^(DISPLAY|XAUTHORITY|WAYLAND_DISPLAY)=' "$work/kwin-env" 2>/dev/null || true
+}
+copy_program "$bin"
+unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM XAUTHORITY
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
+mkdir -p "$HOME"
+
+# The fake-input client that clicks for the test: KWin's virtual backend has no pointer of its own.
+wayland-scanner client-header "$protocol" "$work/fake-input-client-protocol.h"
+wayland-scanner private-code "$protocol" "$work/fake-input-protocol.c"
+cc -O1 -I"$work" -o "$work/kwin_click" "$here/../desktop/kwin_click.c" "$work/fake-input-protocol.c" -lwayland-client
+click() { "$work/kwin_click" "$1" "$2"; sleep 0.3; }
+pixels() { "$here/../desktop/kwin_pixels.py" "$@"; }
+
+echo "--- a private session bus"
+dbus-daemon --session --nofork --print-address=3 3>"$work/bus-address" &
+pids+=($!)
+for _ in $(seq 50); do [ -s "$work/bus-address" ] && break; sleep 0.1; done
+DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus-address")
+export DBUS_SESSION_BUS_ADDRESS
+
+# Starts KWin with XWayland; its DISPLAY in $x_display. /usr/bin/kwin_wayland carries the file capability
+# cap_sys_resource, which a container's bounding set may lack (exec then fails): a plain copy runs. The
+# permission checks are off so that the test may take screenshots and click.
+start_kwin() {
+    cp /usr/bin/kwin_wayland "$work/kwin_wayland"
+    rm -f "$work/kwin-env"
+    KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 \
+        "$work/kwin_wayland" --virtual --xwayland --socket zeb-kwin --width 1280 --height 1024 \
+        "sh -c 'env > $work/kwin-env.tmp && mv $work/kwin-env.tmp $work/kwin-env && echo \$\$ > $work/kwin-child && exec sleep 3600'" \
+        >"$work/kwin.log" 2>&1 &
+    pids+=($!)
+    kwin=$!
+    for _ in $(seq 200); do [ -s "$work/kwin-env" ] && break; sleep 0.1; done
+    # KWin ends its session when the program it started ends: that one sleeps until the end of the test.
+    for _ in $(seq 20); do [ -s "$work/kwin-child" ] && break; sleep 0.1; done
+    [ ! -s "$work/kwin-child" ] || pids+=("$(cat "$work/kwin-child")")
+    x_display=$(sed -n 's/^DISPLAY=//p' "$work/kwin-env" 2>/dev/null || true)
+    [ -n "$x_display" ] || fail "KWin did not start XWayland"
+    export DISPLAY=$x_display WAYLAND_DISPLAY=zeb-kwin
+    # X clients need the cookie of KWin's XWayland, where it made one.
+    XAUTHORITY=$(sed -n 's/^XAUTHORITY=//p' "$work/kwin-env")
+    [ -n "$XAUTHORITY" ] && export XAUTHORITY || unset XAUTHORITY
+    # What the bus starts on demand (kded5 asks for a few services) belongs to this session too.
+    gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus -m org.freedesktop.DBus.UpdateActivationEnvironment \
+        "{'DISPLAY': '$DISPLAY', 'WAYLAND_DISPLAY': '$WAYLAND_DISPLAY', 'XDG_RUNTIME_DIR': '$XDG_RUNTIME_DIR', 'HOME': '$HOME'}" >/dev/null
+}
+
+# Plasma's StatusNotifierWatcher: kded5's module, loaded as plasmashell's session does.
+start_watcher() {
+    kded5 >"$work/kded.log" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 100); do
+        gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus -m org.freedesktop.DBus.NameHasOwner \
+            org.kde.kded5 | grep -q true && break
+        sleep 0.1
+    done
+    gdbus call --session -d org.kde.kded5 -o /kded -m org.kde.kded5.loadModule statusnotifierwatcher |
+        grep -q true || fail "kded5 did not load its statusnotifierwatcher module"
+    watcher_property ProtocolVersion >/dev/null || fail "no StatusNotifierWatcher after kded5 loaded its module"
+}
+driver_env="XDG_CURRENT_DESKTOP=KDE KDE_FULL_SESSION=true"
+start_kwin
+start_watcher
+start_driver
+head -n 1 "$work/reports.log" | grep -qx '07 10 01 01 00 00 00 00' || fail "first report: $(head -n 1 "$work/reports.log")"
+
+echo "--- the window is shaped: a cut corner shows what lies under the window"
+xwininfo -shape -id "$main_window" | grep -q 'Window shape extents' || fail "the window has no bounding shape"
+# The skin cuts the window's bottom-right corner; (ww+8, wh+8) lies outside the window, on the desktop.
+corner="$(( wx + ww - 2 )),$(( wy + wh - 2 ))"
+outside="$(( wx + ww + 8 )),$(( wy + wh + 8 ))"
+inside="$(( wx + ww / 2 )),$(( wy + wh / 2 ))"
+mapfile -t seen < <(pixels --save "$work/shaped.ppm" "$corner" "$outside" "$inside")
+c=${seen[0]:-} o=${seen[1]:-} i=${seen[2]:-}
+[ -n "$i" ] || fail "no screenshot of KWin's screen"
+[ "$c" = "$o" ] || fail "the cut corner shows $c, the desktop beside it $o (see shaped.ppm)"
+[ "$i" != "$o" ] || fail "the window's middle shows the desktop ($i)"
+
+echo "--- a window above the cut corner goes away: the corner shows the desktop again"
+xmessage -geometry 240x200+$(( wx + ww - 120 ))+$(( wy + wh - 100 )) -bg red -fg red ' ' 2>/dev/null &
+pids+=($!)
+cover=$!
+for _ in $(seq 50); do [ "$(pixels "$corner")" = ff0000 ] && break; sleep 0.1; done
+[ "$(pixels "$corner")" = ff0000 ] || fail "the red window did not cover the corner"
+kill "$cover"
+for _ in $(seq 30); do [ "$(pixels "$corner")" = "$o" ] && break; sleep 0.1; done
+c=$(pixels --save "$work/uncovered.ppm" "$corner")
+[ "$c" = "$o" ] || fail "the cut corner kept $c after the window above it went away (desktop: $o)"
+
+echo "--- a function pop-up opens at the bottom-left corner of the cell clicked"
+opens_popup_where_asked
+
+echo "--- × puts the icon into Plasma's watcher; its activation brings the window back"
+hides_into_tray_and_back
+
+echo "--- SIGTERM to the driver: 07 20"
+ends_through_the_close_routine "$driver"
+
+: >"$work/reports.log"
+start_driver
+click_cell 13
+registered_item || fail "× registered no item with Plasma's watcher (second start)"
+if [ "${ZEB_EXPECT_TRAY_MENU:-0}" = 1 ]; then
+    echo "--- the tray item exports its menu (Show Window, Exit Driver)"
+    exports_tray_menu
+else
+    echo "--- not checked: the tray item's exported menu (ZEB_EXPECT_TRAY_MENU=1 checks it)"
+fi
+
+echo "--- SIGTERM to KWin (a logout): the driver ends with it"
+kill -TERM "$kwin"
+for _ in $(seq 100); do kill -0 "$driver" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$driver" 2>/dev/null && fail "the driver outlived KWin by ten seconds"
+if [ "${ZEB_EXPECT_COMPOSITOR_GOODBYE:-0}" = 1 ]; then
+    echo "--- ... and says goodbye to the mouse"
+    tail -n 1 "$work/reports.log" | grep -q '^07 20 ' || fail "last report after KWin ended: $(tail -n 1 "$work/reports.log")"
+else
+    echo "--- not checked: 07 20 after KWin ended (ZEB_EXPECT_COMPOSITOR_GOODBYE=1 checks it)"
+fi
+echo "PASS"

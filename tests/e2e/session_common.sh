@@ -1,0 +1,116 @@
+# Sourced after e2e_common.sh by the scripts that run the program under a real desktop compositor (KWin,
+# GNOME Shell): the tray watcher's items, the main window's cells, and the driver started in the session.
+# The script defines click X Y (its compositor's way to click) and may set driver_env (more VAR=value
+# words for the driver's environment).
+
+watcher_property() {
+    gdbus call --session -d org.kde.StatusNotifierWatcher -o /StatusNotifierWatcher \
+        -m org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher "$1"
+}
+
+# Waits until the watcher lists an item; its bus name in $service, its object in $path.
+registered_item() {
+    local item=
+    for _ in $(seq 50); do
+        item=$(watcher_property RegisteredStatusNotifierItems | grep -o "'[^']*'" | head -n 1 | tr -d "'" || true)
+        [ -n "$item" ] && break
+        sleep 0.1
+    done
+    [ -n "$item" ] || return 1
+    # Plasma's watcher lists "name/path" (or the name alone), GNOME's extension "name@/path".
+    case $item in
+    *@/*) service=${item%%@*} path=${item#*@} ;;
+    */*) service=${item%%/*} path=/${item#*/} ;;
+    *) service=$item path=/StatusNotifierItem ;;
+    esac
+}
+
+# Checks the menu the item $service $path exports: the tray menu's Show Window and Exit Driver.
+exports_tray_menu() {
+    local menu layout label
+    menu=$(gdbus call --session -d "$service" -o "$path" -m org.freedesktop.DBus.Properties.Get \
+        org.kde.StatusNotifierItem Menu | grep -o "'/[^']*'" | tr -d "'")
+    [ -n "$menu" ] && [ "$menu" != /NO_DBUSMENU ] || fail "the tray item exports no menu (Menu = ${menu:-none})"
+    layout=$(gdbus call --session -d "$service" -o "$menu" -m com.canonical.dbusmenu.GetLayout -- 0 -1 '[]')
+    for label in 'Show Window' 'Exit Driver'; do
+        grep -q "'label': <'&\?$label'>" <<<"$layout" || fail "the exported menu lacks $label: $layout"
+    done
+}
+
+# Where window $1 lies on the screen: sets X Y WIDTH HEIGHT. From xwininfo's absolute corner: `xdotool
+# getwindowgeometry` takes the window's offset in its parent off its place, which for a window that mutter
+# leaves without a frame (a child of the root) gives a place it is not at.
+window_place() {
+    local info
+    info=$(xwininfo -id "$1")
+    X=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info")
+    Y=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")
+    WIDTH=$(sed -n 's/^ *Width: *//p' <<<"$info")
+    HEIGHT=$(sed -n 's/^ *Height: *//p' <<<"$info")
+}
+
+# Starts the driver in the Wayland session; its pid in $driver, its window in $main_window and the
+# window's place in $wx $wy $ww $wh.
+start_driver() {
+    env XDG_SESSION_TYPE=wayland ${driver_env:-} "$work/ZEB_GMouse" --virtual-mouse-log "$work/reports.log" \
+        2>"$work/driver.err" &
+    pids+=($!)
+    driver=$!
+    main_window=$(wait_for_window '^KT7 GAMING MOUSE$' | head -n 1) || fail "the window is not an X client of XWayland"
+    wait_for_profile_sent || fail "the profile did not reach the mouse"
+    # Without /dev/uinput the user is told once that keys reach only X applications: close the message.
+    if [ ! -w /dev/uinput ]; then
+        box=$(wait_for_window '^ZEB_GMouse$' | head -n 1) || fail "no message about uinput"
+        # The message has the focus, as a new window does; no activation request: with it GNOME Shell shows
+        # a "is ready" banner over the main window's top (where × is) for several seconds.
+        for _ in $(seq 50); do [ "$(xdotool getwindowfocus 2>/dev/null)" = "$box" ] && break; sleep 0.1; done
+        [ "$(xdotool getwindowfocus 2>/dev/null)" = "$box" ] || fail "the uinput message did not get the focus"
+        xdotool key Return
+        for _ in $(seq 50); do xdotool search --onlyvisible --name '^ZEB_GMouse$' >/dev/null 2>&1 || break; sleep 0.1; done
+        if xdotool search --onlyvisible --name '^ZEB_GMouse$' >/dev/null 2>&1; then
+            fail "Return did not close the uinput message"
+        fi
+    fi
+    window_place "$main_window"
+    wx=$X wy=$Y ww=$WIDTH wh=$HEIGHT
+}
+
+# Main cell $1 of the English layout: "left top width height".
+cell() {
+    iconv -f UTF-16LE -t UTF-8 "$work/skins/INI_EN/skin_main_en.ini" | tr -d '\r' |
+        awk -F'[=,]' -v n="$1" '$1 == n && NF >= 6 { print $3, $4, $5, $6; exit }'
+}
+click_cell() {
+    local l t w h
+    read -r l t w h < <(cell "$1")
+    click $(( wx + l + w / 2 )) $(( wy + t + h / 2 ))
+}
+
+# Clicks the function cell of button 2 and checks that the pop-up opens at the bottom-left corner of the
+# cell; a click on its row 4 (a function the mouse performs itself) chooses it and closes the pop-up.
+opens_popup_where_asked() {
+    local l t w h popup row_height
+    read -r l t w h < <(cell 26)
+    click_cell 26
+    popup=$(wait_for_window '^MainMenuDlg$' | head -n 1) || fail "no function pop-up"
+    window_place "$popup"
+    [ "$X,$Y" = "$(( wx + l )),$(( wy + t + h ))" ] || fail "pop-up at $X,$Y, asked for $(( wx + l )),$(( wy + t + h ))"
+    row_height=$(( (HEIGHT - 1) / 10 ))
+    click $(( X + WIDTH / 2 )) $(( Y + 3 * row_height + row_height / 2 ))
+    for _ in $(seq 30); do xdotool search --onlyvisible --name '^MainMenuDlg$' >/dev/null 2>&1 || break; sleep 0.1; done
+    if xdotool search --onlyvisible --name '^MainMenuDlg$' >/dev/null 2>&1; then
+        fail "a click on a row of the pop-up did not close it"
+    fi
+}
+
+# × puts the icon into the watcher and hides the window; the item's activation brings the window back.
+hides_into_tray_and_back() {
+    click_cell 13
+    registered_item || fail "× registered no item with the session's watcher"
+    for _ in $(seq 30); do xdotool search --onlyvisible --name '^KT7 GAMING MOUSE$' >/dev/null 2>&1 || break; sleep 0.1; done
+    if xdotool search --onlyvisible --name '^KT7 GAMING MOUSE$' >/dev/null 2>&1; then
+        fail "the window stayed shown after ×"
+    fi
+    gdbus call --session -d "$service" -o "$path" -m org.kde.StatusNotifierItem.Activate 0 0 >/dev/null
+    wait_for_window '^KT7 GAMING MOUSE$' >/dev/null || fail "activating the tray item did not bring the window back"
+}
