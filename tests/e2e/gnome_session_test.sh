@@ -5,10 +5,9 @@
 # the window is an X client of mutter's XWayland with its shape; a function pop-up opens at the bottom-left
 # corner of the cell clicked; × registers the tray item with the extension's watcher and its activation
 # brings the window back; the driver sets GNOME's mouse speed and puts the desktop's own value back at
-# SIGTERM, with 07 20 to the mouse; SIGTERM to gnome-shell (a logout) ends the driver too. Two checks wait
-# for work on other branches and run only when asked: ZEB_EXPECT_TRAY_MENU=1, the item exports its menu
-# (Show Window, Exit Driver); ZEB_EXPECT_COMPOSITOR_GOODBYE=1, after SIGTERM to gnome-shell the mouse still hears
-# 07 20 and GNOME's mouse speed is back at the desktop's own value.
+# SIGTERM, with 07 20 to the mouse; the item exports its menu (Show Window, Exit Driver); SIGTERM to
+# gnome-shell (a logout) ends the driver too, and the mouse still hears 07 20 and GNOME's mouse speed is back
+# at the desktop's own value.
 #
 # usage: gnome_session_test.sh BUILD_BIN_FOLDER      (exit 77: GNOME Shell, the extension or the tools are
 #                                                      not installed)
@@ -154,25 +153,16 @@ for _ in $(seq 30); do [ "$(speed)" = "$driver_speed" ] && break; sleep 0.1; don
 [ "$(speed)" = "$driver_speed" ] || fail "the second start set GNOME's mouse speed to $(speed), the first $driver_speed"
 click_cell 13
 registered_item || fail "× registered no item with the extension's watcher (second start)"
-if [ "${ZEB_EXPECT_TRAY_MENU:-0}" = 1 ]; then
-    echo "--- the tray item exports its menu (Show Window, Exit Driver)"
-    exports_tray_menu
-else
-    echo "--- not checked: the tray item's exported menu (ZEB_EXPECT_TRAY_MENU=1 checks it)"
-fi
+echo "--- the tray item exports its menu (Show Window, Exit Driver)"
+exports_tray_menu
 
 echo "--- SIGTERM to gnome-shell (a logout): the driver ends with it"
 kill -TERM "$shell"
 for _ in $(seq 100); do kill -0 "$driver" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$driver" 2>/dev/null && fail "the driver outlived gnome-shell by ten seconds"
-if [ "${ZEB_EXPECT_COMPOSITOR_GOODBYE:-0}" = 1 ]; then
-    echo "--- ... says goodbye to the mouse and puts the user's mouse speed back"
-    tail -n 1 "$work/reports.log" | grep -q '^07 20 ' ||
-        fail "last report after gnome-shell ended: $(tail -n 1 "$work/reports.log")"
-    [ "$(speed)" = "$own_speed" ] ||
-        fail "GNOME's mouse speed after gnome-shell ended: $(speed), the user's own: $own_speed"
-else
-    echo "--- not checked: 07 20 and the mouse speed put back after gnome-shell ended" \
-        "(ZEB_EXPECT_COMPOSITOR_GOODBYE=1 checks them)"
-fi
+echo "--- ... says goodbye to the mouse and puts the user's mouse speed back"
+tail -n 1 "$work/reports.log" | grep -q '^07 20 ' ||
+    fail "last report after gnome-shell ended: $(tail -n 1 "$work/reports.log")"
+[ "$(speed)" = "$own_speed" ] ||
+    fail "GNOME's mouse speed after gnome-shell ended: $(speed), the user's own: $own_speed"
 echo "PASS"

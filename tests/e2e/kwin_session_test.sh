@@ -4,9 +4,8 @@
 # an X client of KWin's XWayland whose cut corners show what lies under them, also after a window above a
 # corner went away; a function pop-up opens at the bottom-left corner of the cell clicked; × registers the
 # tray item with Plasma's watcher and its activation brings the window back; SIGTERM to the driver gives
-# 07 20; SIGTERM to KWin (a logout) ends the driver too. Two checks wait for work on other branches and run
-# only when asked: ZEB_EXPECT_TRAY_MENU=1, the item exports its menu (Show Window, Exit Driver);
-# ZEB_EXPECT_COMPOSITOR_GOODBYE=1, the mouse still hears 07 20 after SIGTERM to KWin.
+# 07 20; the item exports its menu (Show Window, Exit Driver); SIGTERM to KWin (a logout) ends the driver
+# too, and the mouse still hears 07 20.
 #
 # usage: kwin_session_test.sh BUILD_BIN_FOLDER      (exit 77: KWin, kded5 or the tools are not installed)
 set -euo pipefail
@@ -127,21 +126,13 @@ ends_through_the_close_routine "$driver"
 start_driver
 click_cell 13
 registered_item || fail "× registered no item with Plasma's watcher (second start)"
-if [ "${ZEB_EXPECT_TRAY_MENU:-0}" = 1 ]; then
-    echo "--- the tray item exports its menu (Show Window, Exit Driver)"
-    exports_tray_menu
-else
-    echo "--- not checked: the tray item's exported menu (ZEB_EXPECT_TRAY_MENU=1 checks it)"
-fi
+echo "--- the tray item exports its menu (Show Window, Exit Driver)"
+exports_tray_menu
 
 echo "--- SIGTERM to KWin (a logout): the driver ends with it"
 kill -TERM "$kwin"
 for _ in $(seq 100); do kill -0 "$driver" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$driver" 2>/dev/null && fail "the driver outlived KWin by ten seconds"
-if [ "${ZEB_EXPECT_COMPOSITOR_GOODBYE:-0}" = 1 ]; then
-    echo "--- ... and says goodbye to the mouse"
-    tail -n 1 "$work/reports.log" | grep -q '^07 20 ' || fail "last report after KWin ended: $(tail -n 1 "$work/reports.log")"
-else
-    echo "--- not checked: 07 20 after KWin ended (ZEB_EXPECT_COMPOSITOR_GOODBYE=1 checks it)"
-fi
+echo "--- ... and says goodbye to the mouse"
+tail -n 1 "$work/reports.log" | grep -q '^07 20 ' || fail "last report after KWin ended: $(tail -n 1 "$work/reports.log")"
 echo "PASS"
