@@ -167,6 +167,12 @@ TEST_F(ApplicationProfilesTest, ARulesApplicationGetsItsProfileAndTheWayBackIsTh
     EXPECT_GE(view.changesShown, 1);
     EXPECT_EQ(driver->status().currentProfile, 3);
 
+    // Woken from sleep, the mouse gets the game's profile again; the user's choice stays.
+    const std::size_t resumed = mouse.featureReports().size();
+    driver->onPowerEvent();
+    EXPECT_EQ(reportsSince(resumed), toGame);
+    EXPECT_EQ(chosenProfile(), 1);
+
     before = mouse.featureReports().size();
     focus(kFirefox, "Navigator", "firefox");
     settle();
@@ -176,7 +182,7 @@ TEST_F(ApplicationProfilesTest, ARulesApplicationGetsItsProfileAndTheWayBackIsTh
     EXPECT_EQ(state.currentProfile.load(), 1);
     EXPECT_EQ(chosenProfile(), 1);
     EXPECT_TRUE(mouseHoldsProfile(1));
-    EXPECT_EQ(observer.written, (std::vector<std::int32_t>{3, 1}));
+    EXPECT_EQ(observer.written, (std::vector<std::int32_t>{3, 3, 1}));
     ASSERT_EQ(view.followed.size(), 2u);
     EXPECT_EQ(view.followed[1], std::make_pair(std::int32_t{1}, ""s));
 

@@ -282,8 +282,9 @@ void Driver::onDeviceEvent(const platform::DeviceEvent& event) {
 }
 
 void Driver::onPowerEvent() {
+    // A rule's profile goes back to the mouse as it was, still not the user's choice.
     if (!state_.closed)
-        writer_.WriteAllSettings();
+        writer_.WriteAllSettings({.keepChosenProfile = followingRule_});
 }
 
 DriverStatus Driver::status() const {
