@@ -5,6 +5,10 @@
 #include "core/app/driver.h"
 
 #include <atomic>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace zeb::test {
 
@@ -15,12 +19,16 @@ public:
     void languageSwitched() override { ++languageSwitches; }
     void bringBack() override { ++bringBacks; }
     void driverEnded() override { ++ends; }
+    void profileFollowedApplication(std::int32_t profile, const std::string& application) override {
+        followed.emplace_back(profile, application);
+    }
 
     std::atomic<int> invalidations{0}; // any thread
     int changesShown = 0;
     int languageSwitches = 0;
     int bringBacks = 0;
     int ends = 0;
+    std::vector<std::pair<std::int32_t, std::string>> followed;
 };
 
 } // namespace zeb::test

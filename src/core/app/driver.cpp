@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 namespace zeb {
@@ -135,6 +136,12 @@ Driver::StartOutcome Driver::start() {
     state_.currentProfile = config_.ReadCurrentProfile(state_.configPath);
     state_.language = config_.ReadLanguage(state_.configPath);
     config_.LoadProfile(state_.configPath, state_.currentProfile, false);
+    // A damaged rules file is only told about: the driver runs as without rules.
+    AppRulesRead rules = AppRulesFile(services_.ini, applicationRulesPath()).read();
+    appRules_ = std::move(rules.rules);
+    appRulesProblem_ = std::move(rules.problem);
+    if (!appRulesProblem_.empty())
+        std::fprintf(stderr, "%s\n", appRulesProblem_.c_str());
 
     // The skin folder is chosen by the program (beside it, or the installed one).
     if (state_.skinsDir.empty())
@@ -225,7 +232,11 @@ void Driver::selectProfile(std::int32_t n) {
 }
 
 WriteOutcome Driver::writeAllSettings() {
-    return writer_.WriteAllSettings();
+    const WriteOutcome written = writer_.WriteAllSettings();
+    // The user's own choice from now on; a switch that waited for the edits to be applied goes ahead.
+    followingRule_ = false;
+    heldBackEnded();
+    return written;
 }
 
 bool Driver::switchLanguage(Language language) {
@@ -271,8 +282,9 @@ void Driver::onDeviceEvent(const platform::DeviceEvent& event) {
 }
 
 void Driver::onPowerEvent() {
+    // A rule's profile goes back to the mouse as it was, still not the user's choice.
     if (!state_.closed)
-        writer_.WriteAllSettings();
+        writer_.WriteAllSettings({.keepChosenProfile = followingRule_});
 }
 
 DriverStatus Driver::status() const {
@@ -350,6 +362,7 @@ ScriptResult Driver::applyStoredProfile(std::int32_t n) {
         return failed(*problem);
     // What a click on profile button n and then on Apply do.
     const WriteOutcome written = applyProfile(state_, config_, writer_, n);
+    followingRule_ = false;
     if (DriverView* view = view_.load())
         view->showChanges();
     noteStatus();

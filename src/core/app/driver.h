@@ -16,6 +16,15 @@
 // put back, and the view is told the driver has ended. From its start the driver is closed
 // (AppState::closed): nothing sends, saves, sets or shows anything after it.
 //
+// Profiles that follow the application: while the feature is on and a rule names the application whose
+// window has the focus, the mouse gets that rule's profile (the full settings write, CurConfig left as the
+// user chose it); when the focus moves on to an application without a rule, the mouse goes back to the
+// profile of CurConfig. A focus change waits for a quiet period (kFocusQuietPeriod) and only the last one
+// of a storm counts; it is held back while a macro is recorded, a dialog of the driver is open or the window
+// holds unsaved edits, and goes ahead once they end (heldBackEnded). The driver's own windows never cause
+// a switch. A switch to what the mouse already holds sends and writes nothing. With no rule, or the
+// feature off, nothing of this acts.
+//
 // Threads: one thread, the driver's (the window thread of the program), calls every verb; the device
 // watcher's events are posted to it (DriverServices::post). The reader, executor and animation threads
 // only change atomic state and ask the view for repaints. They are members declared after everything
@@ -24,6 +33,7 @@
 #include "core/actions/executor_thread.h"
 #include "core/app/animation_state.h"
 #include "core/app/animation_threads.h"
+#include "core/app/focused_application.h"
 #include "core/app/messages_until_ended.h"
 #include "core/app/save_failure.h"
 #include "core/app/sinks.h"
@@ -31,6 +41,7 @@
 #include "core/device/reader_thread.h"
 #include "core/device/settings_writer.h"
 #include "core/macros/macro_subsystem.h"
+#include "core/settings/app_rules.h"
 #include "core/settings/app_state.h"
 #include "core/settings/config_ini.h"
 #include "core/settings/profile_settings.h"
@@ -43,9 +54,11 @@
 #include "platform/api/pointer_settings.h"
 #include "platform/api/power_watcher.h"
 #include "platform/api/private_profile.h"
+#include "platform/api/process_names.h"
 #include "platform/api/thread_priority.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -74,7 +87,16 @@ struct DriverServices {
     // Runs a task later on the driver's thread, from any thread. Empty: the task runs at once on the
     // calling thread (tests without an event loop).
     std::function<void(std::function<void()>)> post;
+    // Runs a task on the driver's thread once `delay` has passed, as a single-shot timer does; the program
+    // drops it when the driver goes away first. Empty: the task runs at once (no quiet period).
+    std::function<void(std::chrono::milliseconds delay, std::function<void()>)> postDelayed = {};
+    // The names of a focused window's process. Without it only the window's class matches a rule, and
+    // every window counts as another application's.
+    const platform::ProcessNameReader* processNames = nullptr;
 };
+
+// How long the focus must stay on one application before the mouse follows it.
+inline constexpr std::chrono::milliseconds kFocusQuietPeriod{250};
 
 // What the driver needs from the window that shows it. The repaint requests of WindowSink come from any
 // thread; the rest on the driver's thread.
@@ -89,6 +111,10 @@ public:
     // The driver has ended (the close routine, or the mouse was unplugged): pop-ups, dialogs and the icon
     // go, and the program ends.
     virtual void driverEnded() = 0;
+    // The mouse got profile `profile` because the focus moved: to `application`, the name of its rule, or
+    // back to the user's own profile when `application` is empty. The window is shown the profile by
+    // showChanges() before; this is for a short note.
+    virtual void profileFollowedApplication(std::int32_t /*profile*/, const std::string& /*application*/) {}
 };
 
 // What scripts and the bus properties read of the driver.
@@ -186,6 +212,24 @@ public:
     ScriptResult exportMacros(const std::filesystem::path& file);
     ScriptResult importMacros(const std::filesystem::path& file);
 
+    // --- Profiles that follow the application (see above) ---
+    // The focus moved to `window` (driver thread; the desktop's focus watcher calls it).
+    void onWindowFocused(const FocusedWindow& window);
+    // A dialog of the driver opened or closed. While one is open no automatic switch happens.
+    void setDialogOpen(bool open);
+    // A recording ended, or the window's edits were applied or cancelled: a switch held back goes ahead
+    // after the quiet period. The window's Apply (writeAllSettings) calls it itself.
+    void heldBackEnded();
+    // The rules as read at the start or changed since; none when the file is damaged or foreign, and then
+    // the problem (English, one line naming the file; empty otherwise).
+    const AppRules& applicationRules() const { return appRules_; }
+    const std::string& applicationRulesProblem() const { return appRulesProblem_; }
+    std::filesystem::path applicationRulesPath() const;
+    // Changes of the rules file; the mouse follows the change at once for the application with the focus.
+    ScriptResult addApplicationRule(const std::string& name, std::int32_t profile);
+    ScriptResult removeApplicationRule(const std::string& name);
+    ScriptResult enableApplicationRules(bool enabled);
+
     // --- Events ---
     // A device of the watcher came or went (on the driver's thread).
     void onDeviceEvent(const platform::DeviceEvent& event);
@@ -228,6 +272,12 @@ private:
     void finish();
     void post(std::function<void()> task);
     ScriptResult refuseUnlessRunning() const;
+    bool followsFocus() const;
+    void followFocusSoon();
+    void followFocus();
+    bool switchHeldBack() const;
+    bool mouseHoldsStoredProfile(std::int32_t n) const;
+    ScriptResult useRulesChange(const AppRulesChange& change);
 
     AppState& state_;
     DriverServices services_;
@@ -237,6 +287,16 @@ private:
     ViewRelay statusRepaints_{*this, true};
     std::vector<DriverObserver*> observers_;
     std::optional<DriverStatus> announced_;
+
+    // Profiles that follow the application; driver thread.
+    AppRules appRules_;
+    std::string appRulesProblem_;
+    std::optional<FocusedWindow> focusedWindow_; // the last window of another application that got the focus
+    std::optional<ApplicationNames> focusedNames_;
+    std::uint64_t focusGeneration_ = 0; // the delayed follow-up of older focus changes does nothing
+    bool switchPending_ = false;        // a focus change waits for its quiet period or for what held it back
+    bool dialogOpen_ = false;
+    bool followingRule_ = false; // the mouse holds a rule's profile rather than the user's own choice
 
     AnimationState animation_;
     SkinLayout layout_;

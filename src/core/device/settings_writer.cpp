@@ -5,7 +5,7 @@
 
 namespace zeb {
 
-WriteOutcome SettingsWriter::WriteAllSettings() {
+WriteOutcome SettingsWriter::WriteAllSettings(WriteOptions options) {
     AppState& s = state_;
     ProfileSettings& p = s.settings;
     WriteOutcome outcome;
@@ -28,7 +28,8 @@ WriteOutcome SettingsWriter::WriteAllSettings() {
     };
 
     s.armed = true;
-    save(config_.WriteCurrentProfile(s.configPath, s.currentProfile));
+    if (!options.keepChosenProfile)
+        save(config_.WriteCurrentProfile(s.configPath, s.currentProfile));
 
     for (int i = 1; i <= kButtonCount; ++i) {
         const ButtonFunctionCode function = p.buttonFunction[i];

@@ -5,6 +5,9 @@
 // current profile and as Config6, the copy of what the mouse was last given). Config6 is written only
 // when every report reached the mouse, so it never claims settings the mouse does not hold.
 //
+// An automatic switch of the profile (an application got the focus) leaves CurConfig alone: it keeps the
+// profile the user chose, the one the mouse goes back to. Config6 still gets what the mouse was given.
+//
 // Once the driver has ended (AppState::closed) a write does nothing at all: no report, no pointer setting,
 // no save, no notice; its outcome says so.
 //
@@ -23,6 +26,11 @@
 
 namespace zeb {
 
+struct WriteOptions {
+    // CurConfig is not written: the profile written is not the user's own choice.
+    bool keepChosenProfile = false;
+};
+
 class SettingsWriter {
 public:
     SettingsWriter(AppState& state, ConfigIni& config, DeviceLink& link, platform::PointerSettings& pointer,
@@ -30,7 +38,7 @@ public:
         : state_(state), config_(config), link_(link), pointer_(pointer), window_(window), promptBlink_(promptBlink) {}
 
     // Also sets AppState::settingsWriteFailed from the outcome.
-    WriteOutcome WriteAllSettings();
+    WriteOutcome WriteAllSettings(WriteOptions options = {});
 
     // Told the profile number at the end of every full settings write, on the writing thread (the window's
     // or the executor's). Set before those threads start.

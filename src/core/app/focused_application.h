@@ -1,0 +1,39 @@
+#pragma once
+
+// The application that has the focus, as the desktop's focus watcher reports it, and the rule it
+// matches. An application goes by up to four names: the file name of its executable, for a Wine or Proton
+// process the .exe it runs, and its window's class (WM_CLASS instance and class on X11, the resource
+// class on KDE Wayland). A rule matches when its name equals one of them, ASCII case ignored; the Windows
+// executable is tried first (Wine's loader is every Windows program's executable), then the executable,
+// then the window's instance and class.
+
+#include "core/settings/app_rules.h"
+#include "platform/api/process_names.h"
+
+#include <cstdint>
+#include <string>
+
+namespace zeb {
+
+// What the focus watcher knows of the window that got the focus. Empty strings and pid 0 are unknown.
+struct FocusedWindow {
+    std::int64_t pid = 0;
+    std::string windowInstance;
+    std::string windowClass;
+    friend bool operator==(const FocusedWindow&, const FocusedWindow&) = default;
+};
+
+struct ApplicationNames {
+    platform::ProcessNames process;
+    std::string windowInstance;
+    std::string windowClass;
+
+    // The name a user would call the application by: the Windows executable, else the executable, else
+    // the window's class.
+    std::string shownName() const;
+};
+
+// The rule for the application, or nullptr. The switch of the feature is not looked at.
+const AppRule* ruleFor(const AppRules& rules, const ApplicationNames& names);
+
+} // namespace zeb
