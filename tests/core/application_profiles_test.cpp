@@ -63,13 +63,7 @@ constexpr std::int64_t kEditor = 400;
 class ApplicationProfilesTest : public ::testing::Test, protected test::DriverDoubles {
 protected:
     ApplicationProfilesTest() {
-        for (Language language : {Language{0}, Language{1}})
-            for (LayoutFile file : {LayoutFile::Main, LayoutFile::Advanced, LayoutFile::Color, LayoutFile::Warning}) {
-                const fs::path path = layoutFilePath(dir / "skins", language, file);
-                fs::create_directories(path.parent_path());
-                test::writeBytes(path, "");
-            }
-        state.skinsDir = dir / "skins";
+        useSkinWithoutCells();
         process(kFirefox, "/usr/lib/firefox/firefox", "/usr/lib/firefox/firefox\0"s);
         process(kWineGame, "/usr/lib/wine/wine64-preloader", "C:\\Games\\Foo\\Foo.exe\0"s);
         process(kProtonGame, "/opt/proton/files/bin/wine64-preloader",

@@ -63,16 +63,7 @@ public:
 
 class DriverTest : public ::testing::Test, protected test::DriverDoubles {
 protected:
-    DriverTest() {
-        // The core reads only the layout files' cells; empty files are a skin without cells.
-        for (Language language : {Language{0}, Language{1}})
-            for (LayoutFile file : {LayoutFile::Main, LayoutFile::Advanced, LayoutFile::Color, LayoutFile::Warning}) {
-                const fs::path path = layoutFilePath(dir / "skins", language, file);
-                fs::create_directories(path.parent_path());
-                test::writeBytes(path, "");
-            }
-        state.skinsDir = dir / "skins";
-    }
+    DriverTest() { useSkinWithoutCells(); }
     ~DriverTest() override { driver.reset(); }
 
     void makeDriver(platform::HidBus& bus) {

@@ -5,6 +5,7 @@
 // recording input, shell, message and key-capture sinks. Qt-free; the window's fixture builds on it.
 
 #include "core/settings/app_state.h"
+#include "core/skin/layout_loader.h"
 #include "platform/api/private_profile.h"
 #include "platform/api/thread_priority.h"
 #include "platform/fake/memory_pointer_settings.h"
@@ -29,6 +30,18 @@ struct DriverDoubles {
         state.exeDir = dir.path();
         for (const char* name : {"Macro_EN.dat", "Macro_CN.dat"})
             std::filesystem::copy_file(std::filesystem::path(ZEB_RESOURCES_DIR) / name, dir / name);
+    }
+
+    // A skin of empty layout files in both languages: the core reads only the cells, and a skin without
+    // cells starts as well as any.
+    void useSkinWithoutCells() {
+        for (Language language : {Language{0}, Language{1}})
+            for (LayoutFile file : {LayoutFile::Main, LayoutFile::Advanced, LayoutFile::Color, LayoutFile::Warning}) {
+                const std::filesystem::path path = layoutFilePath(dir / "skins", language, file);
+                std::filesystem::create_directories(path.parent_path());
+                writeBytes(path, "");
+            }
+        state.skinsDir = dir / "skins";
     }
 
     TempDir dir;
