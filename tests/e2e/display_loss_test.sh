@@ -97,17 +97,7 @@ ends_through_the_close_routine "$driver"
 
 if command -v weston >/dev/null && command -v Xwayland >/dev/null; then
     echo "--- the Wayland compositor ends under the running driver and takes XWayland with it"
-    weston --backend=headless-backend.so --socket=zeb-wayland --xwayland --no-config --idle-time=0 \
-        --log="$work/weston.log" >/dev/null 2>&1 &
-    compositor=$!
-    pids+=("$compositor")
-    x_display=
-    for _ in $(seq 100); do
-        x_display=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$work/weston.log" 2>/dev/null | head -n 1 || true)
-        [ -n "$x_display" ] && [ -S "$XDG_RUNTIME_DIR/zeb-wayland" ] && break
-        sleep 0.1
-    done
-    [ -n "$x_display" ] || fail "weston did not start XWayland"
+    start_weston
     export DISPLAY=$x_display XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY=zeb-wayland
     start_driver
     kill -TERM "$compositor"

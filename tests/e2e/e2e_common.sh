@@ -60,3 +60,20 @@ ends_through_the_close_routine() {
     [ "$status" -eq 0 ] || fail "the driver ended with status $status after SIGTERM"
     tail -n 1 "$work/reports.log" | grep -q '^07 20 ' || fail "last report after SIGTERM: $(tail -n 1 "$work/reports.log")"
 }
+
+# Starts weston headless with XWayland on the Wayland socket zeb-wayland, logging to $work/weston.log; sets
+# `compositor` to its pid and `x_display` to XWayland's display. Fails when XWayland does not come up.
+start_weston() {
+    weston --backend=headless-backend.so --socket=zeb-wayland --xwayland --no-config --idle-time=0 \
+        --log="$work/weston.log" >/dev/null 2>&1 &
+    compositor=$!
+    pids+=("$compositor")
+    x_display=
+    for _ in $(seq 100); do
+        # The log may not exist yet: that is "not yet", not a failure of the script.
+        x_display=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$work/weston.log" 2>/dev/null | head -n 1 || true)
+        [ -n "$x_display" ] && [ -S "$XDG_RUNTIME_DIR/zeb-wayland" ] && break
+        sleep 0.1
+    done
+    [ -n "$x_display" ] || fail "weston did not start XWayland"
+}

@@ -156,13 +156,8 @@ registered_item || fail "× registered no item with the extension's watcher (sec
 echo "--- the tray item exports its menu (Show Window, Exit Driver)"
 exports_tray_menu
 
-echo "--- SIGTERM to gnome-shell (a logout): the driver ends with it"
-kill -TERM "$shell"
-for _ in $(seq 100); do kill -0 "$driver" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$driver" 2>/dev/null && fail "the driver outlived gnome-shell by ten seconds"
-echo "--- ... says goodbye to the mouse and puts the user's mouse speed back"
-tail -n 1 "$work/reports.log" | grep -q '^07 20 ' ||
-    fail "last report after gnome-shell ended: $(tail -n 1 "$work/reports.log")"
+compositor_end_gives_goodbye "$shell" gnome-shell
+echo "--- ... and puts the user's mouse speed back"
 [ "$(speed)" = "$own_speed" ] ||
     fail "GNOME's mouse speed after gnome-shell ended: $(speed), the user's own: $own_speed"
 echo "PASS"

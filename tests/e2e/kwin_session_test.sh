@@ -129,10 +129,5 @@ registered_item || fail "× registered no item with Plasma's watcher (second sta
 echo "--- the tray item exports its menu (Show Window, Exit Driver)"
 exports_tray_menu
 
-echo "--- SIGTERM to KWin (a logout): the driver ends with it"
-kill -TERM "$kwin"
-for _ in $(seq 100); do kill -0 "$driver" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$driver" 2>/dev/null && fail "the driver outlived KWin by ten seconds"
-echo "--- ... and says goodbye to the mouse"
-tail -n 1 "$work/reports.log" | grep -q '^07 20 ' || fail "last report after KWin ended: $(tail -n 1 "$work/reports.log")"
+compositor_end_gives_goodbye "$kwin" KWin
 echo "PASS"

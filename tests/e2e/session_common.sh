@@ -114,3 +114,15 @@ hides_into_tray_and_back() {
     gdbus call --session -d "$service" -o "$path" -m org.kde.StatusNotifierItem.Activate 0 0 >/dev/null
     wait_for_window '^KT7 GAMING MOUSE$' >/dev/null || fail "activating the tray item did not bring the window back"
 }
+
+# SIGTERM to the compositor PID (a logout, named NAME in messages): the driver ends within ten seconds and
+# its last report to the mouse is the goodbye, 07 20.
+compositor_end_gives_goodbye() {
+    local compositor=$1 name=$2
+    echo "--- SIGTERM to $name (a logout): the driver ends with it and says goodbye to the mouse"
+    kill -TERM "$compositor"
+    for _ in $(seq 100); do kill -0 "$driver" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$driver" 2>/dev/null && fail "the driver outlived $name by ten seconds"
+    tail -n 1 "$work/reports.log" | grep -q '^07 20 ' ||
+        fail "last report after $name ended: $(tail -n 1 "$work/reports.log")"
+}

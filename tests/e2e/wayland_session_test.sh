@@ -18,17 +18,7 @@ copy_program "$bin"
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 
 echo "--- weston, headless, with XWayland"
-weston --backend=headless-backend.so --socket=zeb-wayland --xwayland --no-config --idle-time=0 \
-    --log="$work/weston.log" >/dev/null 2>&1 &
-pids+=($!)
-x_display=
-for _ in $(seq 100); do
-    # The log may not exist yet: that is "not yet", not a failure of the script.
-    x_display=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$work/weston.log" 2>/dev/null | head -n 1 || true)
-    [ -n "$x_display" ] && [ -S "$XDG_RUNTIME_DIR/zeb-wayland" ] && break
-    sleep 0.1
-done
-[ -n "$x_display" ] || fail "weston did not start XWayland"
+start_weston
 # The windows are looked for on XWayland.
 export DISPLAY=$x_display
 

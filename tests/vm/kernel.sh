@@ -41,3 +41,22 @@ zeb_vm_kernel() {
     rm -rf "$kernel/unpacked" "$deb"
     mv "$kernel/vmlinux.part" "$kernel/vmlinux"
 }
+
+# zeb_vm_verdict CONSOLE_LOG QEMU_STATUS [QEMU_LOG]: fails (prints the logs, exits 1) unless the guest
+# reported no failure, qemu ended through the guest's success (isa-debug-exit: the guest wrote status 0,
+# qemu exits with 2 * 0 + 1) and the guest's last summary line says "N passed, 0 failed"; sets `summary`.
+zeb_vm_verdict() {
+    local log=$1 status=$2 qemu_log=${3:-} why=
+    summary=$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$log" | tail -n 1 || true)
+    if grep -qE '\[  FAILED  \]|^FAILED:|Failure$|Kernel panic|BUG:|Oops' "$log"; then
+        why="the guest reported a failure"
+    elif [ "$status" -ne 1 ]; then
+        why="qemu ended with status $status, not through the guest's success"
+    elif ! grep -qE '^[1-9][0-9]* passed, 0 failed$' <<<"$summary"; then
+        why="no closing \"N passed, 0 failed\" line"
+    fi
+    [ -z "$why" ] && return 0
+    cat "$log" ${qemu_log:+"$qemu_log"}
+    echo "$why (console: $log)"
+    exit 1
+}

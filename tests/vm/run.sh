@@ -45,17 +45,7 @@ status=0
 timeout 180 qemu-system-x86_64 -accel tcg -kernel "$kernel/vmlinux" -initrd "$work/initrd.gz" \
     -nodefaults -serial stdio -display none -m 256 -no-reboot -device isa-debug-exit,iobase=0xf4,iosize=0x04 \
     -append "console=ttyS0 quiet panic=-1 no_timer_check" </dev/null | tr -d '\r' >"$log" || status=${PIPESTATUS[0]}
-fail() {
-    cat "$log"
-    echo "$1 (console: $log)"
-    exit 1
-}
-
-summary=$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$log" | tail -n 1 || true)
-grep -qE '\[  FAILED  \]|^FAILED:|Failure$|Kernel panic|BUG:|Oops' "$log" && fail "the guest reported a failure"
-# isa-debug-exit: the guest wrote status 0, qemu exits with 2 * 0 + 1.
-[ "$status" -eq 1 ] || fail "qemu ended with status $status, not through the guest's success"
-grep -qE '^[1-9][0-9]* passed, 0 failed$' <<<"$summary" || fail "no closing \"N passed, 0 failed\" line"
+zeb_vm_verdict "$log" "$status"
 # The figures the guest measured, then the verdict.
 grep -E '^(press report|macro event times|device changes)' "$log" || true
 echo "virtual machine: $summary"

@@ -97,16 +97,7 @@ if [ -r /dev/kvm ] && [ -w /dev/kvm ]; then
 fi
 [ "$accel" = tcg ] && boot tcg
 booted=$(now)
-fail() {
-    cat "$log" "$qemu_log"
-    echo "$1 (console: $log)"
-    exit 1
-}
-
-summary=$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$log" | tail -n 1 || true)
-grep -qE '\[  FAILED  \]|^FAILED:|Failure$|Kernel panic|BUG:|Oops' "$log" && fail "the guest reported a failure"
-[ "$status" -eq 1 ] || fail "qemu ended with status $status, not through the guest's success"
-grep -qE '^[1-9][0-9]* passed, 0 failed$' <<<"$summary" || fail "no closing \"N passed, 0 failed\" line"
+zeb_vm_verdict "$log" "$status" "$qemu_log"
 grep -E '^(wayland client recorded|guest:)' "$log" || true
 echo "times: packages $(seconds "$started" "$installed") s, build $(seconds "$installed" "$built") s," \
     "kernel and initramfs $(seconds "$built" "$prepared") s, virtual machine ($accel) $(seconds "$prepared" "$booted") s"

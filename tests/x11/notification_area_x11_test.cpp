@@ -13,37 +13,69 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace zeb::gui {
 namespace {
 
-class TrayHost : public ::testing::Test {
+QIcon redIcon() {
+    QPixmap pixmap(22, 22);
+    pixmap.fill(Qt::red);
+    return QIcon(pixmap);
+}
+
+// A shown window with the driver's tray menu and its notification area.
+struct WindowWithTray {
+    WindowWithTray() {
+        window.resize(200, 100);
+        window.show();
+        AttachMenus(context, tray, 1);
+        area.emplace(window, tray, redIcon());
+    }
+    QWidget window;
+    CZebMenu context, tray;
+    std::optional<NotificationArea> area;
+};
+
+// trayer, a tray host at the screen's top right, as a panel's.
+class TrayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty())
             GTEST_SKIP() << "trayer is not installed";
+    }
+    void TearDown() override { stopTrayer(); }
+    void startTrayer() {
         trayer.start(QStringLiteral("trayer"),
                      {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
                       QStringLiteral("right"), QStringLiteral("--width"), QStringLiteral("10")});
         ASSERT_TRUE(trayer.waitForStarted(3000));
-        ASSERT_TRUE(QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }));
     }
-    void TearDown() override {
-        trayer.kill();
-        trayer.waitForFinished(3000);
+    void stopTrayer() {
+        if (trayer.state() != QProcess::NotRunning) {
+            trayer.kill();
+            trayer.waitForFinished(3000);
+        }
     }
     QProcess trayer;
 };
 
+class TrayHost : public TrayerTest {
+protected:
+    void SetUp() override {
+        TrayerTest::SetUp();
+        if (IsSkipped())
+            return;
+        startTrayer();
+        ASSERT_TRUE(QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }));
+    }
+};
+
 TEST_F(TrayHost, HideShowsTheIconAndADoubleClickOnItBringsTheWindowBack) {
-    QWidget window;
-    window.resize(200, 100);
-    window.show();
+    WindowWithTray shown;
+    QWidget& window = shown.window;
+    NotificationArea& area = *shown.area;
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.isVisible(); }));
-    QPixmap pixmap(22, 22);
-    pixmap.fill(Qt::red);
-    CZebMenu context, tray;
-    AttachMenus(context, tray, 1);
-    NotificationArea area(window, tray, QIcon(pixmap));
 
     area.HideToTray();
     EXPECT_TRUE(area.iconShown());
@@ -73,41 +105,23 @@ TEST_F(TrayHost, HideShowsTheIconAndADoubleClickOnItBringsTheWindowBack) {
 }
 
 // No tray host at first (a login that starts the driver before the panel, or a panel restarted).
-class LateTrayHost : public ::testing::Test {
+class LateTrayHost : public TrayerTest {
 protected:
     void SetUp() override {
-        if (QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty())
-            GTEST_SKIP() << "trayer is not installed";
+        TrayerTest::SetUp();
+        if (IsSkipped())
+            return;
         // A tray host ended just before may take a moment to be gone.
         ASSERT_TRUE(QTest::qWaitFor([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }))
             << "a tray host is already there";
     }
-    void TearDown() override { stopTrayer(); }
-    void startTrayer() {
-        trayer.start(QStringLiteral("trayer"),
-                     {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
-                      QStringLiteral("right"), QStringLiteral("--width"), QStringLiteral("10")});
-        ASSERT_TRUE(trayer.waitForStarted(3000));
-    }
-    void stopTrayer() {
-        if (trayer.state() != QProcess::NotRunning) {
-            trayer.kill();
-            trayer.waitForFinished(3000);
-        }
-    }
-    QProcess trayer;
 };
 
 TEST_F(LateTrayHost, ATrayHostThatComesTakesTheMinimisedWindowAndOneThatGoesGivesItBack) {
-    QWidget window;
-    window.resize(200, 100);
-    window.show();
+    WindowWithTray shown;
+    QWidget& window = shown.window;
+    NotificationArea& area = *shown.area;
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.isVisible(); }));
-    QPixmap pixmap(22, 22);
-    pixmap.fill(Qt::red);
-    CZebMenu context, tray;
-    AttachMenus(context, tray, 1);
-    NotificationArea area(window, tray, QIcon(pixmap));
 
     area.HideToTray();
     EXPECT_FALSE(area.iconShown());
