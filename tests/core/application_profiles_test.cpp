@@ -5,6 +5,7 @@
 #include "core/app/driver.h"
 #include "core/settings/profile_store.h"
 #include "core/skin/layout_loader.h"
+#include "platform/fake/manual_focus_watcher.h"
 #include "platform/linux/proc_process_names.h"
 #include "support/device_fixture.h"
 #include "support/driver_doubles.h"
@@ -51,7 +52,9 @@ private:
 class RecordingObserver : public DriverObserver {
 public:
     void profileWritten(std::int32_t profile) override { written.push_back(profile); }
+    void applicationRulesChanged() override { ++rulesChanged; }
     std::vector<std::int32_t> written;
+    int rulesChanged = 0;
 };
 
 constexpr std::int64_t kOwnPid = 4242;
@@ -90,6 +93,7 @@ protected:
             timers.add(delay, std::move(task));
         };
         services.processNames = &processes;
+        services.focusWatchers = {&watcher};
         driver = std::make_unique<Driver>(state, std::move(services));
         driver->attachView(view);
         driver->addObserver(observer);
@@ -129,6 +133,7 @@ protected:
     }
 
     platform::ProcProcessNameReader processes{dir / "proc", kOwnPid};
+    platform::ManualFocusWatcher watcher;
     test::RecordingDriverView view;
     RecordingObserver observer;
     ManualTimers timers;
@@ -396,6 +401,64 @@ TEST_F(ApplicationProfilesTest, ADamagedRulesFileIsReportedAndNoRuleActs) {
     EXPECT_EQ(readBytes(appRulesPathFor(dir.path())), damaged);
     const ScriptResult badName = driver->addApplicationRule(" bar.exe", 2);
     ASSERT_TRUE(badName);
+}
+
+// The focus watchers report only while the driver runs: started with it, stopped by the close routine, and
+// what they report arrives on the driver's thread.
+TEST_F(ApplicationProfilesTest, TheFocusWatchersReportOnlyWhileTheDriverRuns) {
+    EXPECT_FALSE(watcher.listening());
+    startDriver();
+    ASSERT_EQ(driver->addApplicationRule("foo.exe", 3), std::nullopt);
+    ASSERT_TRUE(watcher.listening());
+    ASSERT_TRUE(watcher.focus({kWineGame, "foo.exe", "Wine"}));
+    EXPECT_EQ(timers.waiting(), 0u) << "the report waits for the driver's thread";
+    runPosted();
+    settle();
+    EXPECT_EQ(state.currentProfile.load(), 3);
+    EXPECT_TRUE(mouseHoldsProfile(3));
+
+    driver->close();
+    EXPECT_FALSE(watcher.listening()) << "the close routine stops the watchers";
+    const std::size_t before = mouse.featureReports().size();
+    EXPECT_FALSE(watcher.focus({kEditor, "gedit", "Gedit"}));
+    driver->onWindowFocused({kFirefox, "Navigator", "firefox"});
+    settle();
+    EXPECT_EQ(reportsSince(before).size(), 0u) << "nothing reaches the mouse after the close routine";
+    EXPECT_EQ(watcher.starts(), 1);
+}
+
+// The applications that have windows now, for choosing a rule: each once under the name a user knows it
+// by, the driver's own windows and nameless ones left out, in alphabetical order without case.
+TEST_F(ApplicationProfilesTest, TheOpenApplicationsAreListedOnceEachByTheirNames) {
+    startDriver();
+    watcher.setOpenWindows({{kFirefox, "Navigator", "firefox"},
+                            {kOwnPid, "ZEB_GMouse", "ZEB_GMouse"},
+                            {kWineGame, "foo.exe", "Wine"},
+                            {kFirefox, "Dialog", "firefox"},
+                            {0, "", ""},
+                            {0, "blender", "Blender"},
+                            {kEditor, "gedit", "Gedit"},
+                            {kProtonGame, "steam_app_1", "steam_app_1"}});
+    std::vector<std::string> shown;
+    for (const ApplicationNames& names : driver->openApplications())
+        shown.push_back(names.shownName());
+    EXPECT_EQ(shown, (std::vector<std::string>{"bar.exe", "Blender", "firefox", "Foo.exe", "gedit"}));
+}
+
+// Observers hear of a change of the rules (the dialog and the bus show them), not of a refused one or one
+// that leaves the rules as they were.
+TEST_F(ApplicationProfilesTest, ObserversHearOfEachChangeOfTheRules) {
+    startDriver();
+    ASSERT_EQ(driver->addApplicationRule("foo.exe", 3), std::nullopt);
+    EXPECT_EQ(observer.rulesChanged, 1);
+    ASSERT_NE(driver->addApplicationRule("foo.exe", 9), std::nullopt);
+    ASSERT_NE(driver->removeApplicationRule("none.exe"), std::nullopt);
+    ASSERT_EQ(driver->addApplicationRule("FOO.EXE", 3), std::nullopt) << "the new spelling is a change";
+    ASSERT_EQ(driver->enableApplicationRules(true), std::nullopt);
+    EXPECT_EQ(observer.rulesChanged, 2);
+    ASSERT_EQ(driver->enableApplicationRules(false), std::nullopt);
+    ASSERT_EQ(driver->removeApplicationRule("foo.exe"), std::nullopt);
+    EXPECT_EQ(observer.rulesChanged, 4);
 }
 
 } // namespace

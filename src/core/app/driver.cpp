@@ -80,6 +80,7 @@ Driver::Driver(AppState& state, DriverServices services)
 }
 
 Driver::~Driver() {
+    stopFocusWatchers();
     if (services_.deviceWatcher)
         services_.deviceWatcher->stop();
     if (services_.powerWatcher)
@@ -174,6 +175,7 @@ Driver::StartOutcome Driver::start() {
             [this](const platform::DeviceEvent& event) { post([this, event] { onDeviceEvent(event); }); });
     if (services_.powerWatcher)
         services_.powerWatcher->start([this](bool) { onPowerEvent(); });
+    startFocusWatchers();
     noteStatus();
     return StartOutcome::Running;
 }
@@ -219,6 +221,7 @@ void Driver::closeAsProcessEnds() {
 
 void Driver::finish() {
     stopDeviceThreads();
+    stopFocusWatchers();
     state_.closed = true;
     if (DriverView* view = view_.load())
         view->driverEnded();

@@ -93,6 +93,9 @@ struct DriverServices {
     // The names of a focused window's process. Without it only the window's class matches a rule, and
     // every window counts as another application's.
     const platform::ProcessNameReader* processNames = nullptr;
+    // Tell the driver which window has the focus (X11's active window, a compositor's script). Started
+    // once the driver runs, stopped when it ends; a focus they report counts only while it runs.
+    std::vector<platform::FocusWatcher*> focusWatchers = {};
 };
 
 // How long the focus must stay on one application before the mouse follows it.
@@ -140,6 +143,8 @@ public:
     virtual void statusChanged(const DriverStatus& /*status*/) {}
     // Stored profile `profile` was changed by a script (set or imported).
     virtual void profileStored(std::int32_t /*profile*/) {}
+    // The application rules or their switch changed (a script's change, or the window's).
+    virtual void applicationRulesChanged() {}
 };
 
 // Why a script's call changed nothing: a bad argument, or a failure of the driver, the mouse or a file.
@@ -229,6 +234,9 @@ public:
     ScriptResult addApplicationRule(const std::string& name, std::int32_t profile);
     ScriptResult removeApplicationRule(const std::string& name);
     ScriptResult enableApplicationRules(bool enabled);
+    // The applications that have windows open now, as the focus watchers can list them (the driver's own
+    // left out), each once, in the order of shownName() without regard to case.
+    std::vector<ApplicationNames> openApplications() const;
 
     // --- Events ---
     // A device of the watcher came or went (on the driver's thread).
@@ -268,6 +276,8 @@ private:
     ScriptResult storeProfile(std::int32_t n, const ProfileValues& values);
     void loadLayouts();
     void stopDeviceThreads();
+    void startFocusWatchers();
+    void stopFocusWatchers();
     // The driver has ended: threads stopped, closed, the view told.
     void finish();
     void post(std::function<void()> task);

@@ -5,10 +5,59 @@
 #include "core/settings/profile_numbers.h"
 #include "core/settings/profile_store.h"
 
+#include <algorithm>
+#include <cstdio>
+
 namespace zeb {
 
 std::filesystem::path Driver::applicationRulesPath() const {
     return appRulesPathFor(state_.exeDir);
+}
+
+void Driver::startFocusWatchers() {
+    for (platform::FocusWatcher* watcher : services_.focusWatchers) {
+        std::string why;
+        // A watcher's own thread hands the focus on to the driver's thread.
+        if (!watcher->start([this](const FocusedWindow& window) { post([this, window] { onWindowFocused(window); }); },
+                            &why) &&
+            !why.empty())
+            std::fprintf(stderr, "ZEB_GMouse: %s\n", why.c_str());
+    }
+}
+
+void Driver::stopFocusWatchers() {
+    for (platform::FocusWatcher* watcher : services_.focusWatchers)
+        watcher->stop();
+}
+
+std::vector<ApplicationNames> Driver::openApplications() const {
+    std::vector<ApplicationNames> found;
+    for (const platform::FocusWatcher* watcher : services_.focusWatchers)
+        for (const FocusedWindow& window : watcher->openWindows()) {
+            if (services_.processNames && window.pid != 0 && window.pid == services_.processNames->ownPid())
+                continue;
+            ApplicationNames names;
+            if (services_.processNames && window.pid != 0)
+                names.process = services_.processNames->namesOf(window.pid);
+            names.windowInstance = window.windowInstance;
+            names.windowClass = window.windowClass;
+            const std::string shown = names.shownName();
+            if (shown.empty())
+                continue;
+            if (std::none_of(found.begin(), found.end(),
+                             [&](const ApplicationNames& seen) { return sameAppName(seen.shownName(), shown); }))
+                found.push_back(std::move(names));
+        }
+    auto lower = [](std::string text) {
+        for (char& c : text)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        return text;
+    };
+    std::stable_sort(found.begin(), found.end(), [&](const ApplicationNames& a, const ApplicationNames& b) {
+        return lower(a.shownName()) < lower(b.shownName());
+    });
+    return found;
 }
 
 bool Driver::followsFocus() const {
@@ -113,8 +162,12 @@ ScriptResult Driver::useRulesChange(const AppRulesChange& change) {
                                  ? ScriptRefusal::Kind::InvalidArgument
                                  : ScriptRefusal::Kind::Failed,
                              change.text};
+    const bool changed = appRules_ != change.rules || !appRulesProblem_.empty();
     appRules_ = change.rules;
     appRulesProblem_.clear();
+    if (changed)
+        for (DriverObserver* observer : observers_)
+            observer->applicationRulesChanged();
     // The application that has the focus now gets, or loses, its rule's profile.
     if (followsFocus())
         followFocusSoon();

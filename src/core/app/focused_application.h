@@ -8,6 +8,7 @@
 // then the window's instance and class.
 
 #include "core/settings/app_rules.h"
+#include "platform/api/focus_watcher.h"
 #include "platform/api/process_names.h"
 
 #include <cstdint>
@@ -15,13 +16,7 @@
 
 namespace zeb {
 
-// What the focus watcher knows of the window that got the focus. Empty strings and pid 0 are unknown.
-struct FocusedWindow {
-    std::int64_t pid = 0;
-    std::string windowInstance;
-    std::string windowClass;
-    friend bool operator==(const FocusedWindow&, const FocusedWindow&) = default;
-};
+using platform::FocusedWindow;
 
 struct ApplicationNames {
     platform::ProcessNames process;

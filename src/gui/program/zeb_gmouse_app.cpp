@@ -19,12 +19,14 @@
 #include "platform/linux/hidapi_bus.h"
 #include "platform/linux/linux_host_shell.h"
 #include "platform/linux/linux_thread_priority.h"
+#include "platform/linux/proc_process_names.h"
 #include "platform/linux/udev_device_watcher.h"
 #include "platform/linux/uinput_input_synthesizer.h"
 #include "platform/linux/x11_keyboard_grab.h"
 #include "platform/linux/xtest_input_synthesizer.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
@@ -172,20 +174,17 @@ int CZEB_GMouseApp::InitInstance(const CommandLine& options) {
     // Hands the device watcher's and the worker threads' news to this thread. The driver stops its watchers
     // and threads before it goes; this object outlives it, and what is still queued goes with it unrun.
     QObject driverThread;
-    DriverServices services{bus,
-                            ini,
-                            pointer,
-                            input,
-                            shell,
-                            priority,
-                            messages,
-                            keyCapture,
-                            deviceWatcher.get(),
-                            &power,
-                            udevRule_,
+    const platform::ProcProcessNameReader processNames;
+    DriverServices services{bus, ini, pointer, input, shell, priority, messages, keyCapture, deviceWatcher.get(),
+                            &power, udevRule_,
                             [&driverThread](std::function<void()> task) {
                                 QMetaObject::invokeMethod(&driverThread, std::move(task), Qt::QueuedConnection);
-                            }};
+                            },
+                            // A single-shot timer of this thread: it goes with driverThread, unrun.
+                            [&driverThread](std::chrono::milliseconds delay, std::function<void()> task) {
+                                QTimer::singleShot(delay, &driverThread, std::move(task));
+                            },
+                            &processNames};
     Driver driver(state_, std::move(services));
     CZEB_GMouseDlg dialog(driver);
     messages.setOwner(&dialog);
