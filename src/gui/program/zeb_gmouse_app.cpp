@@ -8,6 +8,7 @@
 #include "gui/dbus/driver_bus_service.h"
 #include "gui/demo/virtual_mouse_window.h"
 #include "gui/desktop/key_capture.h"
+#include "gui/desktop/kwin_focus_watcher.h"
 #include "gui/desktop/logind_power_watcher.h"
 #include "gui/desktop/single_instance.h"
 #include "gui/desktop/termination_signals.h"
@@ -185,6 +186,12 @@ int CZEB_GMouseApp::InitInstance(const CommandLine& options) {
                                 QTimer::singleShot(delay, &driverThread, std::move(task));
                             },
                             &processNames};
+    // KDE Plasma on Wayland: KWin's script reports the windows it activates, native Wayland ones too.
+    std::unique_ptr<KWinFocusWatcher> kwinFocus;
+    if (session.wayland && session.isDesktop("KDE")) {
+        kwinFocus = std::make_unique<KWinFocusWatcher>();
+        services.focusWatchers.push_back(kwinFocus.get());
+    }
     Driver driver(state_, std::move(services));
     CZEB_GMouseDlg dialog(driver);
     messages.setOwner(&dialog);
