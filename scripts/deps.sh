@@ -17,6 +17,8 @@ ZEB_PACKAGES=(
     # (kded5's module from plasma-workspace), KWin's fake-input protocol for the clicks, its screenshot
     # service read through python3-gi, xwininfo and xmessage
     kwin-wayland kded5 plasma-workspace plasma-wayland-protocols libwayland-dev x11-utils python3-gi
+    # a native Wayland window there whose activation KWin's script reports (GTK 3 through python3-gi)
+    gir1.2-gtk-3.0
     # and under the real GNOME Shell (tests/e2e/gnome_session_test.sh), with Debian's AppIndicator extension
     # and GNOME's settings in dconf
     gnome-shell mutter gnome-shell-extension-appindicator dconf-service

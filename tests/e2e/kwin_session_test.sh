@@ -5,7 +5,8 @@
 # corner went away; a function pop-up opens at the bottom-left corner of the cell clicked; × registers the
 # tray item with Plasma's watcher and its activation brings the window back; SIGTERM to the driver gives
 # 07 20; the item exports its menu (Show Window, Exit Driver); SIGTERM to KWin (a logout) ends the driver
-# too, and the mouse still hears 07 20.
+# too, and the mouse still hears 07 20. Native Wayland windows: the mouse follows a rule for an app id
+# through the driver's KWin script, which the driver's end unloads.
 #
 # usage: kwin_session_test.sh BUILD_BIN_FOLDER      (exit 77: KWin, kded5 or the tools are not installed)
 set -euo pipefail
@@ -16,6 +17,7 @@ for tool in kwin_wayland kded5 Xwayland xdotool xwininfo xmessage gdbus wayland-
     command -v "$tool" >/dev/null || { echo "SKIP: $tool missing"; exit 77; }
 done
 [ -f "$protocol" ] && /usr/bin/python3 -c 'import gi' 2>/dev/null || { echo "SKIP: plasma-wayland-protocols or python3-gi missing"; exit 77; }
+/usr/bin/python3 -c 'import gi; gi.require_version("Gtk", "3.0")' 2>/dev/null || { echo "SKIP: gir1.2-gtk-3.0 missing"; exit 77; }
 source "$here/e2e_common.sh"
 source "$here/session_common.sh"
 on_failure() {
@@ -84,6 +86,73 @@ start_watcher() {
         grep -q true || fail "kded5 did not load its statusnotifierwatcher module"
     watcher_property ProtocolVersion >/dev/null || fail "no StatusNotifierWatcher after kded5 loaded its module"
 }
+# Native Wayland windows, which only KWin's own script can see. A rule for an app id is written before the
+# driver starts; that window's start (KWin activates a new window) gives the mouse the rule's profile 3,
+# whose full write ends with its fire time 0c; another native window takes it back to the user's profile
+# 1 (06), and KWin activating the first window again, as Alt+Tab does, gives 3 again. The driver's end
+# unloads its script from KWin and leaves no file of it in the runtime folder.
+kwin_script_loaded() {
+    gdbus call --session -d org.kde.KWin -o /Scripting -m org.kde.kwin.Scripting.isScriptLoaded "$1" | grep -q true
+}
+# Waits for a full write that ends with fire time $1 after line $2 of the report log.
+wait_for_switch() {
+    for _ in $(seq 50); do
+        tail -n +"$(( $2 + 1 ))" "$work/reports.log" | grep -q "^07 12 $1 " && return 0
+        sleep 0.1
+    done
+    return 1
+}
+# KWin activates the window whose resource class is $1, through a script of the test's own.
+kwin_activate() {
+    local id
+    cat >"$work/activate.js" <<JS
+var ws = workspace;
+var windows = ws.windowList ? ws.windowList() : ws.clientList();
+for (var i = 0; i < windows.length; ++i)
+    if (String(windows[i].resourceClass) === "$1") {
+        if (ws.windowList)
+            ws.activeWindow = windows[i];
+        else
+            ws.activeClient = windows[i];
+    }
+JS
+    id=$(gdbus call --session -d org.kde.KWin -o /Scripting -m org.kde.kwin.Scripting.loadScript "$work/activate.js" \
+        zeb-test-activate | tr -dc '0-9-')
+    [ "${id:--1}" -ge 0 ] || fail "KWin did not load the test's activation script"
+    gdbus call --session -d org.kde.KWin -o "/Scripting/Script$id" -m org.kde.kwin.Script.run >/dev/null 2>&1 ||
+        gdbus call --session -d org.kde.KWin -o "/$id" -m org.kde.kwin.Script.run >/dev/null
+    gdbus call --session -d org.kde.KWin -o /Scripting -m org.kde.kwin.Scripting.unloadScript zeb-test-activate >/dev/null
+}
+follows_native_wayland_windows() {
+    local before game other
+    printf '[AppProfiles]\r\nVersion=1\r\nEnabled=1\r\nCount=1\r\nName1=org.zeb.NativeGame\r\nProfile1=3\r\n' \
+        >"$work/app-profiles.ini"
+    : >"$work/reports.log"
+    start_driver
+    for _ in $(seq 20); do kwin_script_loaded zeb-gmouse-focus && break; sleep 0.1; done
+    kwin_script_loaded zeb-gmouse-focus || fail "the driver's script is not loaded in KWin"
+    before=$(wc -l <"$work/reports.log")
+    "$here/../desktop/wayland_app.py" org.zeb.NativeGame 2>"$work/game.err" &
+    pids+=($!)
+    game=$!
+    wait_for_switch 0c "$before" || fail "the native window of the rule's app id did not bring profile 3 (tail: $(tail -n 1 "$work/reports.log"))"
+    before=$(wc -l <"$work/reports.log")
+    "$here/../desktop/wayland_app.py" org.zeb.NativeOther 2>"$work/other.err" &
+    pids+=($!)
+    other=$!
+    wait_for_switch 06 "$before" || fail "another native window did not bring the user's profile 1 back"
+    before=$(wc -l <"$work/reports.log")
+    kwin_activate org.zeb.NativeGame
+    wait_for_switch 0c "$before" || fail "KWin activating the rule's window again did not bring profile 3"
+    ends_through_the_close_routine "$driver"
+    for _ in $(seq 20); do kwin_script_loaded zeb-gmouse-focus || break; sleep 0.1; done
+    if kwin_script_loaded zeb-gmouse-focus; then fail "the driver's script stayed loaded in KWin after its end"; fi
+    if compgen -G "$XDG_RUNTIME_DIR/zeb-gmouse-kwin-*" >/dev/null; then fail "the script's file outlived the driver"; fi
+    kill "$game" "$other"
+    wait "$game" "$other" 2>/dev/null || true
+    rm "$work/app-profiles.ini"
+}
+
 driver_env="XDG_CURRENT_DESKTOP=KDE KDE_FULL_SESSION=true"
 start_kwin
 start_watcher
@@ -121,6 +190,9 @@ hides_into_tray_and_back
 
 echo "--- SIGTERM to the driver: 07 20"
 ends_through_the_close_routine "$driver"
+
+echo "--- native Wayland windows: the mouse follows a rule for an app id through KWin's script"
+follows_native_wayland_windows
 
 : >"$work/reports.log"
 start_driver
