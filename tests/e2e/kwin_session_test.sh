@@ -17,7 +17,8 @@ for tool in kwin_wayland kded5 Xwayland xdotool xwininfo xmessage gdbus wayland-
     command -v "$tool" >/dev/null || { echo "SKIP: $tool missing"; exit 77; }
 done
 [ -f "$protocol" ] && /usr/bin/python3 -c 'import gi' 2>/dev/null || { echo "SKIP: plasma-wayland-protocols or python3-gi missing"; exit 77; }
-/usr/bin/python3 -c 'import gi; gi.require_version("Gtk", "3.0")' 2>/dev/null || { echo "SKIP: gir1.2-gtk-3.0 missing"; exit 77; }
+/usr/bin/python3 -c 'import gi; gi.require_version("Gtk", "3.0")' 2>/dev/null ||
+    { echo "SKIP: gir1.2-gtk-3.0 missing"; exit 77; }
 source "$here/e2e_common.sh"
 source "$here/session_common.sh"
 on_failure() {
@@ -121,7 +122,8 @@ JS
     [ "${id:--1}" -ge 0 ] || fail "KWin did not load the test's activation script"
     gdbus call --session -d org.kde.KWin -o "/Scripting/Script$id" -m org.kde.kwin.Script.run >/dev/null 2>&1 ||
         gdbus call --session -d org.kde.KWin -o "/$id" -m org.kde.kwin.Script.run >/dev/null
-    gdbus call --session -d org.kde.KWin -o /Scripting -m org.kde.kwin.Scripting.unloadScript zeb-test-activate >/dev/null
+    gdbus call --session -d org.kde.KWin -o /Scripting -m org.kde.kwin.Scripting.unloadScript zeb-test-activate \
+        >/dev/null
 }
 follows_native_wayland_windows() {
     local before game other
@@ -135,7 +137,8 @@ follows_native_wayland_windows() {
     "$here/../desktop/wayland_app.py" org.zeb.NativeGame 2>"$work/game.err" &
     pids+=($!)
     game=$!
-    wait_for_switch 0c "$before" || fail "the native window of the rule's app id did not bring profile 3 (tail: $(tail -n 1 "$work/reports.log"))"
+    wait_for_switch 0c "$before" ||
+        fail "the native window of the rule's app id did not bring profile 3 (last: $(tail -n 1 "$work/reports.log"))"
     before=$(wc -l <"$work/reports.log")
     "$here/../desktop/wayland_app.py" org.zeb.NativeOther 2>"$work/other.err" &
     pids+=($!)
@@ -147,7 +150,9 @@ follows_native_wayland_windows() {
     ends_through_the_close_routine "$driver"
     for _ in $(seq 20); do kwin_script_loaded zeb-gmouse-focus || break; sleep 0.1; done
     if kwin_script_loaded zeb-gmouse-focus; then fail "the driver's script stayed loaded in KWin after its end"; fi
-    if compgen -G "$XDG_RUNTIME_DIR/zeb-gmouse-kwin-*" >/dev/null; then fail "the script's file outlived the driver"; fi
+    if compgen -G "$XDG_RUNTIME_DIR/zeb-gmouse-kwin-*" >/dev/null; then
+        fail "the script's file outlived the driver"
+    fi
     kill "$game" "$other"
     wait "$game" "$other" 2>/dev/null || true
     rm "$work/app-profiles.ini"

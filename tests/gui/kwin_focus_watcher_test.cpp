@@ -247,6 +247,13 @@ TEST_P(KWinFocusWatcherTest, OpenWindowsFollowWhatTheScriptReportsOpenedAndClose
     fromKWin(QStringLiteral("Closed"), {QStringLiteral("steam_app_70"), QStringLiteral("hl.exe"), QStringLiteral("x")});
     EXPECT_EQ(watcher->openWindows(),
               (std::vector<FocusedWindow>{{20, "hl.exe", "steam_app_70"}, {10, "kate", "org.kde.kate"}}));
+    // A program may give its window a class of any length: what is kept is bounded (and matches no rule).
+    fromKWin(QStringLiteral("Opened"),
+             {QString(100000, QLatin1Char('c')), QString(100000, QLatin1Char('n')), QStringLiteral("30")});
+    const std::vector<FocusedWindow> open = watcher->openWindows();
+    ASSERT_EQ(open.size(), 3u);
+    EXPECT_EQ(open.back().windowClass, std::string(1024, 'c'));
+    EXPECT_EQ(open.back().windowInstance, std::string(1024, 'n'));
 
     // A new start begins with the windows the new script reports.
     watcher->stop();

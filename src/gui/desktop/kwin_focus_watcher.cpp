@@ -1,5 +1,7 @@
 #include "gui/desktop/kwin_focus_watcher.h"
 
+#include "core/settings/app_rules.h"
+
 #include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QDBusMessage>
@@ -70,6 +72,12 @@ for (var i = 0; i < windows.length; ++i)
 (ws.windowActivated || ws.clientActivated).connect(activated);
 activated(ws.activeWindow !== undefined ? ws.activeWindow : ws.activeClient);
 )js";
+
+// Longest name kept of a window, in UTF-16 units. A window's class comes from its program and may be of
+// any length; one this long already matches no rule (a rule's name is at most kMaxAppNameBytes), so
+// what lies beyond only costs memory.
+constexpr qsizetype kMaxWindowName = 1024;
+static_assert(kMaxWindowName > static_cast<qsizetype>(kMaxAppNameBytes));
 
 QDBusMessage kwinCall(const QString& path, const QString& interface, const QString& method) {
     QDBusMessage call = QDBusMessage::createMethodCall(kKWinService, path, interface, method);
@@ -218,7 +226,8 @@ platform::FocusedWindow KWinFocusWatcher::windowOf(const QString& resourceClass,
                                                    const QString& pid) {
     bool number = false;
     const qlonglong value = pid.toLongLong(&number);
-    return {number && value > 0 ? value : 0, resourceName.toStdString(), resourceClass.toStdString()};
+    return {number && value > 0 ? value : 0, resourceName.left(kMaxWindowName).toStdString(),
+            resourceClass.left(kMaxWindowName).toStdString()};
 }
 
 void KWinFocusWatcher::Activated(const QString& resourceClass, const QString& resourceName, const QString& pid) {
