@@ -1,10 +1,10 @@
 #pragma once
 
 // zeb-gmouse-ctl while no driver runs: it reads and writes config.ini, the macro files and the application
-// rules file itself, in the folders the driver uses (beside the program for a portable copy, the user's configuration
-// folder for an installed one, seeded from the installed files before the first write), and writes a profile to the
-// mouse over `bus` (the real HID bus, or the virtual mouse). It refuses to write while a driver it could not reach over
-// the bus runs on the same files. One thread.
+// rules file itself, in the folders the driver uses (beside the program for a portable copy, the user's
+// configuration folder for an installed one, seeded from the installed files before the first write), and
+// writes a profile to the mouse over `bus` (the real HID bus, or the virtual mouse). It refuses to write
+// while a driver it could not reach over the bus runs on the same files. One thread.
 
 #include "ctl/ctl_backend.h"
 
