@@ -1,5 +1,6 @@
 # fish completion for zeb-gmouse-ctl: commands, profile numbers, KEY=VALUE pairs of profile set with the
-# button functions by name, file names where a command takes a file, and the options anywhere.
+# button functions by name, file names where a command takes a file, the application rules' subcommands,
+# and the options anywhere.
 
 function __zeb_gmouse_ctl_complete
     # The words before the cursor that are not options, the program's name left out.
@@ -14,7 +15,8 @@ function __zeb_gmouse_ctl_complete
         case ''
             printf '%s\t%s\n' status 'the driver, the mouse, the current profile and the language' \
                 profile 'list, show, apply, set, export or import a profile' \
-                macro 'list, export or import the macros' help 'the usage'
+                macro 'list, export or import the macros' \
+                app 'list, add or remove the application rules, or switch them on or off' help 'the usage'
         case profile
             if test $n -eq 1
                 printf '%s\t%s\n' list 'the five profiles' show 'the 22 values of a profile' \
@@ -58,6 +60,15 @@ function __zeb_gmouse_ctl_complete
                     import 'replace the macros by those of a macro file'
             else if contains -- $args[2] export import; and test $n -eq 2
                 __fish_complete_path $token
+            end
+        case app
+            if test $n -eq 1
+                printf '%s\t%s\n' list 'the application rules, and whether they are on' \
+                    add 'a profile for the mouse while an application has the focus' \
+                    remove 'remove the rule of an application' on 'switch the application rules on' \
+                    off 'switch the application rules off (they are kept)'
+            else if test $args[2] = add -a $n -eq 3
+                printf '%s\n' $profiles
             end
     end
 end

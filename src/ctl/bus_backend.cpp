@@ -37,6 +37,15 @@ Error nameTheDriverCannotTake(const std::filesystem::path& file) {
                            "use another name";
 }
 
+// The same for an application name; the reason is the one the driver gives for such a name.
+Error appNameTheDriverCannotTake(const std::string& name) {
+    if (platform::isValidUtf8(name))
+        return std::nullopt;
+    if (auto bad = checkAppName(name))
+        return bad;
+    return "an application name must be valid UTF-8";
+}
+
 QDBusMessage call(const QDBusConnection& bus, const char* method, const QVariantList& arguments = {}) {
     QDBusMessage message =
         QDBusMessage::createMethodCall(q(kDriverBusService), q(kDriverBusPath), q(kDriverBusInterface), q(method));
@@ -159,6 +168,48 @@ Error BusBackend::importMacros(const std::filesystem::path& file) {
     if (auto problem = nameTheDriverCannotTake(file))
         return problem;
     return errorOf(call(bus_, "ImportMacros", {fileArgument(file)}));
+}
+
+Answer<AppRulesRead> BusBackend::listAppRules() {
+    Answer<AppRulesRead> answer;
+    const QDBusMessage reply = call(bus_, "ListApplicationRules");
+    if ((answer.error = errorOf(reply)))
+        return answer;
+    const QVariantList arguments = reply.arguments();
+    if (arguments.size() != 3) {
+        answer.error = "the driver's answer is not a list of application rules";
+        return answer;
+    }
+    answer.value.rules.enabled = arguments.at(0).toBool();
+    const QDBusArgument rules = arguments.at(1).value<QDBusArgument>();
+    rules.beginArray();
+    while (!rules.atEnd()) {
+        QString name;
+        std::int32_t profile = 0;
+        rules.beginStructure();
+        rules >> name >> profile;
+        rules.endStructure();
+        answer.value.rules.rules.push_back({name.toStdString(), profile});
+    }
+    rules.endArray();
+    answer.value.problem = arguments.at(2).toString().toStdString();
+    return answer;
+}
+
+Error BusBackend::addAppRule(const std::string& name, std::int32_t profile) {
+    if (auto problem = appNameTheDriverCannotTake(name))
+        return problem;
+    return errorOf(call(bus_, "AddApplicationRule", {QString::fromStdString(name), profile}));
+}
+
+Error BusBackend::removeAppRule(const std::string& name) {
+    if (auto problem = appNameTheDriverCannotTake(name))
+        return problem;
+    return errorOf(call(bus_, "RemoveApplicationRule", {QString::fromStdString(name)}));
+}
+
+Error BusBackend::enableAppRules(bool enabled) {
+    return errorOf(call(bus_, "EnableApplicationRules", {enabled}));
 }
 
 } // namespace zeb::ctl

@@ -25,6 +25,10 @@ public:
     Answer<std::vector<MacroInfo>> listMacros() override;
     Error exportMacros(const std::filesystem::path& file) override;
     Error importMacros(const std::filesystem::path& file) override;
+    Answer<AppRulesRead> listAppRules() override;
+    Error addAppRule(const std::string& name, std::int32_t profile) override;
+    Error removeAppRule(const std::string& name) override;
+    Error enableAppRules(bool enabled) override;
 
 private:
     QDBusConnection bus_;

@@ -5,6 +5,7 @@
 // of its arguments before it writes anything, and answers an error text (one line, naming what and why)
 // or its result.
 
+#include "core/settings/app_rules.h"
 #include "core/settings/profile_settings.h"
 
 #include <cstdint>
@@ -62,6 +63,15 @@ public:
     virtual Error exportMacros(const std::filesystem::path& file) = 0;
     // A macro file replaces the macros of the current language, which are saved.
     virtual Error importMacros(const std::filesystem::path& file) = 0;
+
+    // The application rules (the profile the mouse gets while an application has the focus) and their
+    // switch, as the driver uses them; a damaged or foreign rules file reads as no rules, with the problem.
+    virtual Answer<AppRulesRead> listAppRules() = 0;
+    // Adds the rule, or changes the profile of the rule of that name (ASCII case ignored).
+    virtual Error addAppRule(const std::string& name, std::int32_t profile) = 0;
+    virtual Error removeAppRule(const std::string& name) = 0;
+    // Switches the whole feature; the rules are kept either way.
+    virtual Error enableAppRules(bool enabled) = 0;
 };
 
 } // namespace zeb::ctl

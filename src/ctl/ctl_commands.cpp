@@ -1,5 +1,6 @@
 #include "ctl/ctl_commands.h"
 
+#include "core/settings/app_rules.h"
 #include "core/settings/profile_fields.h"
 #include "core/settings/profile_numbers.h"
 #include "core/ui/paint_steps.h"
@@ -32,10 +33,16 @@ Commands:
   macro list                   the macros of the current language
   macro export FILE            write the macros into a macro file
   macro import FILE            replace the macros by those of a macro file
+  app list                     the application rules, and whether they are on
+  app add NAME N               profile N (1..5) for the mouse while the application NAME has the focus
+  app remove NAME              remove the rule of the application NAME
+  app on                       use the application rules
+  app off                      stop using the application rules (they are kept)
   help                         this text
 
 While ZEB_GMouse runs, every command goes through it (its window shows the change at once); otherwise
-zeb-gmouse-ctl reads and writes config.ini and the macro files itself, and writes to the mouse directly.
+zeb-gmouse-ctl reads and writes config.ini, the macro files and app-profiles.ini itself, and writes to the
+mouse directly.
 
 Options:
   --json           print what a command reads as JSON
@@ -120,6 +127,39 @@ constexpr std::string_view kMacroImportHelp = R"(usage: zeb-gmouse-ctl macro imp
 
 Replaces the macros of the current language by those of the macro file FILE and saves them. A damaged
 file is refused, and so is an import while the driver records a macro.
+)";
+
+constexpr std::string_view kAppListHelp = R"(usage: zeb-gmouse-ctl app list [--json]
+
+Whether the application rules are on, and the rules: one line per application with the profile the mouse
+gets while that application has the focus. A rules file the driver cannot use (damaged, or another
+program's) counts as no rules; a note on stderr says why.
+)";
+
+constexpr std::string_view kAppAddHelp = R"(usage: zeb-gmouse-ctl app add NAME N
+
+While the application NAME has the focus, the mouse gets profile N (1..5); when the focus moves on to an
+application without a rule, the mouse gets the current profile back. NAME is the file name of the
+program (for a Windows program under Wine or Proton its .exe, as game.exe) or the class of its window;
+case is ignored, and a rule of the same name gets the new profile. The rules are kept in
+app-profiles.ini beside config.ini. A NAME that begins with - goes after --.
+)";
+
+constexpr std::string_view kAppRemoveHelp = R"(usage: zeb-gmouse-ctl app remove NAME
+
+Removes the rule of the application NAME (case ignored).
+)";
+
+constexpr std::string_view kAppOnHelp = R"(usage: zeb-gmouse-ctl app on
+
+Switches the application rules on: while an application with a rule has the focus, the mouse gets the
+rule's profile.
+)";
+
+constexpr std::string_view kAppOffHelp = R"(usage: zeb-gmouse-ctl app off
+
+Switches the application rules off. The rules are kept (app list shows them, app on uses them again),
+and a running driver gives the mouse the current profile back at once.
 )";
 
 // --- Output ---
@@ -248,6 +288,8 @@ private:
     int profileList();
     int profileShow(std::int32_t n);
     int macroList();
+    int app();
+    int appList();
 
     const Parsed& p_;
     const BackendFactory& factory_;
@@ -277,6 +319,8 @@ int Runner::run() {
         return profile();
     if (w[0] == "macro")
         return macro();
+    if (w[0] == "app")
+        return app();
     return usage("unknown command " + w[0], kUsage);
 }
 
@@ -481,6 +525,77 @@ int Runner::macroList() {
             out_ << ", " << m.repeatCount << " times";
         out_ << "\n";
     }
+    return kExitDone;
+}
+
+int Runner::app() {
+    const std::vector<std::string>& w = p_.words;
+    static const std::map<std::string, std::string_view> helps{{"list", kAppListHelp},
+                                                               {"add", kAppAddHelp},
+                                                               {"remove", kAppRemoveHelp},
+                                                               {"on", kAppOnHelp},
+                                                               {"off", kAppOffHelp}};
+    const auto help = w.size() >= 2 ? helps.find(w[1]) : helps.end();
+    if (help == helps.end()) {
+        if (p_.help && w.size() == 1) {
+            out_ << kUsage;
+            return kExitDone;
+        }
+        return usage(w.size() < 2 ? "app needs a subcommand" : "unknown subcommand app " + w[1], kUsage);
+    }
+    const std::string_view text = help->second;
+    if (p_.help) {
+        out_ << text;
+        return kExitDone;
+    }
+    const std::string& sub = w[1];
+    const std::string what = "app " + sub;
+    if (sub == "list")
+        return w.size() == 2 ? appList() : usage("app list takes no arguments", text);
+    if (p_.json)
+        return usage("--json is for the commands that read", text);
+    if (sub == "on" || sub == "off") {
+        if (w.size() != 2)
+            return usage(what + " takes no arguments", text);
+        const Error error = backend().enableAppRules(sub == "on");
+        return error ? failed(what, *error) : kExitDone;
+    }
+    if (w.size() != (sub == "add" ? 4u : 3u))
+        return usage("wrong number of arguments", text);
+    std::optional<std::int32_t> n;
+    if (sub == "add" && !(n = profileNumber(w[3])))
+        return usage("profile number must be 1..5, not " + w[3], text);
+    // A name no rule can have reaches neither the driver nor a file.
+    if (auto bad = checkAppName(w[2]))
+        return failed(what, *bad);
+    const Error error = sub == "add" ? backend().addAppRule(w[2], *n) : backend().removeAppRule(w[2]);
+    return error ? failed(what, *error) : kExitDone;
+}
+
+int Runner::appList() {
+    const Answer<AppRulesRead> answer = backend().listAppRules();
+    if (answer.error)
+        return failed("app list", *answer.error);
+    const AppRules& rules = answer.value.rules;
+    const std::string& problem = answer.value.problem;
+    if (p_.json) {
+        out_ << "{\"enabled\":" << jsonBool(rules.enabled) << ",\"rules\":[";
+        for (std::size_t i = 0; i < rules.rules.size(); ++i)
+            out_ << (i > 0 ? "," : "") << "{\"name\":" << jsonString(rules.rules[i].name)
+                 << ",\"profile\":" << rules.rules[i].profile << "}";
+        out_ << "]";
+        if (!problem.empty())
+            out_ << ",\"problem\":" << jsonString(problem);
+        out_ << "}\n";
+        return kExitDone;
+    }
+    out_ << "application rules: " << (rules.enabled ? "on" : "off (kept, not used)") << "\n";
+    if (rules.rules.empty())
+        out_ << "no rules\n";
+    for (const AppRule& rule : rules.rules)
+        out_ << "profile " << rule.profile << "  " << rule.name << "\n";
+    if (!problem.empty())
+        err_ << kCtlName << ": note: " << problem << "; fix or remove the file\n";
     return kExitDone;
 }
 

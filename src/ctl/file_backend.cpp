@@ -9,6 +9,7 @@
 #include "core/settings/config_ini.h"
 #include "core/settings/profile_check.h"
 #include "core/settings/profile_fields.h"
+#include "core/settings/profile_numbers.h"
 #include "core/settings/profile_store.h"
 #include "platform/linux/text_codec.h"
 #include "platform/linux/user_folder.h"
@@ -217,6 +218,50 @@ Error FileBackend::importMacros(const std::filesystem::path& file) {
     if (std::error_code why; !MacroFiles(ini_, silent, macros).writeMacroFile(target, &why))
         return cannotWriteText({target, why});
     return std::nullopt;
+}
+
+Answer<AppRulesRead> FileBackend::listAppRules() {
+    // The rules file is not among the seeded files: before the first start of an installed copy there is
+    // none, which is no rules and the feature on, as the driver reads it.
+    return {appRulesFile().read(), std::nullopt};
+}
+
+Error FileBackend::changeAppRules(const std::function<bool(const AppRulesRead&)>& refusedAsItIs,
+                                  const std::function<AppRulesChange(AppRulesFile&)>& change) {
+    AppRulesFile file = appRulesFile();
+    // Held from the look at the rules to the change (the change takes it again): what was seen stays so.
+    const platform::PrivateProfile::WriteLock lock = ini_.lockForWriting(file.path());
+    const AppRulesRead now = file.read();
+    if (now.problem.empty() && !refusedAsItIs(now)) {
+        if (auto problem = prepareWrite())
+            return problem;
+    }
+    const AppRulesChange changed = change(file);
+    if (!changed.ok())
+        return changed.text;
+    return std::nullopt;
+}
+
+Error FileBackend::addAppRule(const std::string& name, std::int32_t profile) {
+    if (auto bad = checkAppName(name))
+        return bad;
+    if (profile < kFirstProfile || profile > kLastProfile)
+        return "profile number must be 1..5, not " + std::to_string(profile);
+    return changeAppRules(
+        [&](const AppRulesRead& now) { return !now.rules.find(name) && now.rules.rules.size() >= kMaxAppRules; },
+        [&](AppRulesFile& file) { return file.add(name, profile); });
+}
+
+Error FileBackend::removeAppRule(const std::string& name) {
+    if (auto bad = checkAppName(name))
+        return bad;
+    return changeAppRules([&](const AppRulesRead& now) { return now.rules.find(name) == nullptr; },
+                          [&](AppRulesFile& file) { return file.remove(name); });
+}
+
+Error FileBackend::enableAppRules(bool enabled) {
+    return changeAppRules([](const AppRulesRead&) { return false; },
+                          [&](AppRulesFile& file) { return file.setEnabled(enabled); });
 }
 
 } // namespace zeb::ctl

@@ -23,6 +23,10 @@ public:
     Answer<std::vector<MacroInfo>> listMacros() override { return {{}, reason_}; }
     Error exportMacros(const std::filesystem::path&) override { return reason_; }
     Error importMacros(const std::filesystem::path&) override { return reason_; }
+    Answer<AppRulesRead> listAppRules() override { return {{}, reason_}; }
+    Error addAppRule(const std::string&, std::int32_t) override { return reason_; }
+    Error removeAppRule(const std::string&) override { return reason_; }
+    Error enableAppRules(bool) override { return reason_; }
 
 private:
     std::string reason_;

@@ -6,6 +6,7 @@
 #include "ctl/file_backend.h"
 
 #include "core/macros/macro_file.h"
+#include "core/settings/app_rules.h"
 #include "core/settings/profile_check.h"
 #include "core/settings/profile_fields.h"
 #include "core/settings/profile_store.h"
@@ -122,6 +123,14 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{{"macro", "list", "--help"}, {"usage: zeb-gmouse-ctl macro list"}},
         ReadCase{{"macro", "export", "--help"}, {"usage: zeb-gmouse-ctl macro export FILE"}},
         ReadCase{{"macro", "import", "--help"}, {"usage: zeb-gmouse-ctl macro import FILE"}},
+        ReadCase{{"app", "list"}, {"application rules: on\nno rules\n"}},
+        ReadCase{{"app", "list", "--json"}, {"{\"enabled\":true,\"rules\":[]}\n"}},
+        ReadCase{{"app", "list", "--help"}, {"usage: zeb-gmouse-ctl app list [--json]"}},
+        ReadCase{{"app", "add", "--help"}, {"usage: zeb-gmouse-ctl app add NAME N", "app-profiles.ini"}},
+        ReadCase{{"app", "remove", "--help"}, {"usage: zeb-gmouse-ctl app remove NAME"}},
+        ReadCase{{"app", "on", "--help"}, {"usage: zeb-gmouse-ctl app on\n"}},
+        ReadCase{{"app", "off", "--help"}, {"usage: zeb-gmouse-ctl app off\n", "The rules are kept"}},
+        ReadCase{{"app", "--help"}, {"  app add NAME N "}},
         // --help wins over arguments that would be wrong.
         ReadCase{{"profile", "set", "9", "--help"}, {"usage: zeb-gmouse-ctl profile set"}},
         // The version of CMake's project() line; with a command beside it, the command is not run.
@@ -202,7 +211,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"macro", "import", "missing.dat"}, kExitFailed, "zeb-gmouse-ctl: macro import: "},
         BadCase{{"macro", "import"}, kExitUsage, "zeb-gmouse-ctl: wrong number of arguments"},
         BadCase{{"macro", "export", "a.dat", "--json"}, kExitUsage, "zeb-gmouse-ctl: --json is for the commands"},
-        BadCase{{"macro", "record"}, kExitUsage, "zeb-gmouse-ctl: unknown subcommand macro record"}));
+        BadCase{{"macro", "record"}, kExitUsage, "zeb-gmouse-ctl: unknown subcommand macro record"},
+        BadCase{{"app"}, kExitUsage, "zeb-gmouse-ctl: app needs a subcommand"},
+        BadCase{{"app", "list", "all"}, kExitUsage, "zeb-gmouse-ctl: app list takes no arguments"}));
 
 TEST_F(CtlTest, SetChangesOnlyTheNamedValuesOfThatProfile) {
     const ProfileValues others[] = {profile(1), profile(2), profile(4), profile(5), profile(6)};
@@ -482,10 +493,8 @@ TEST_F(CtlTest, ADriverTheCommandCannotReachKeepsItsFilesFromIt) {
         << "an export writes no file of the driver";
     const std::string before = files();
     const std::vector<std::vector<std::string>> writes = {
-        {"profile", "set", "2", "FIRE_TIME=250"},
-        {"profile", "import", "four.ini", "2"},
-        {"profile", "apply", "3"},
-        {"macro", "import", "Macro_CN.dat"},
+        {"profile", "set", "2", "FIRE_TIME=250"}, {"profile", "import", "four.ini", "2"}, {"profile", "apply", "3"},
+        {"macro", "import", "Macro_CN.dat"},      {"app", "add", "game.exe", "3"},        {"app", "off"},
     };
     for (const auto& command : writes) {
         SCOPED_TRACE(command[0] + " " + command[1]);
@@ -499,6 +508,7 @@ TEST_F(CtlTest, ADriverTheCommandCannotReachKeepsItsFilesFromIt) {
         EXPECT_EQ(files(), before);
     }
     EXPECT_TRUE(mouse.featureReports().empty()) << "the mouse got a profile behind the driver's back";
+    EXPECT_FALSE(fs::exists(dir / "app-profiles.ini")) << "a rule was written behind the driver's back";
     const CtlRun show = run({"profile", "show", "2"});
     EXPECT_EQ(show.status, kExitDone);
     EXPECT_NE(show.out.find("FIRE_TIME=40"), std::string::npos) << show.out;
@@ -506,6 +516,187 @@ TEST_F(CtlTest, ADriverTheCommandCannotReachKeepsItsFilesFromIt) {
     driver.release();
     ASSERT_EQ(run({"profile", "set", "2", "FIRE_TIME=250"}).status, kExitDone);
     EXPECT_EQ(profile(2).fireTime, 250);
+}
+
+// --- Application rules ---
+
+class CtlAppTest : public CtlTest {
+protected:
+    fs::path rulesFile() const { return dir / "app-profiles.ini"; }
+    AppRulesRead rules() { return AppRulesFile(ini, rulesFile()).read(); }
+    std::vector<std::string> folder() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir.path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+// What a user does to the rules from the shell, each step read back as the driver reads the file.
+TEST_F(CtlAppTest, RulesAddedChangedSwitchedAndRemovedAreWhatTheDriverReads) {
+    const std::string configBefore = files();
+    for (const std::vector<std::string>& command : {std::vector<std::string>{"app", "add", "game.exe", "3"},
+                                                    {"app", "add", "My Blender", "2"},
+                                                    {"app", "add", "--", "-dash", "5"},
+                                                    {"app", "add", "GAME.EXE", "4"}}) {
+        const CtlRun r = run(command);
+        ASSERT_EQ(r.status, kExitDone) << command[2] << ": " << r.err;
+        EXPECT_EQ(r.out + r.err, "");
+    }
+    AppRules expected{true, {{"GAME.EXE", 4}, {"My Blender", 2}, {"-dash", 5}}};
+    EXPECT_EQ(rules().rules, expected) << "a rule of the same name, in any case, takes the new spelling and profile";
+    EXPECT_EQ(run({"app", "list"}).out,
+              "application rules: on\nprofile 4  GAME.EXE\nprofile 2  My Blender\nprofile 5  -dash\n");
+
+    // Off keeps the rules, and says so; on uses them again.
+    ASSERT_EQ(run({"app", "off"}).status, kExitDone);
+    expected.enabled = false;
+    EXPECT_EQ(rules().rules, expected);
+    EXPECT_EQ(run({"app", "list"}).out, "application rules: off (kept, not used)\nprofile 4  GAME.EXE\nprofile 2  "
+                                        "My Blender\nprofile 5  -dash\n");
+    EXPECT_EQ(run({"app", "list", "--json"}).out,
+              "{\"enabled\":false,\"rules\":[{\"name\":\"GAME.EXE\",\"profile\":4},{\"name\":\"My Blender\","
+              "\"profile\":2},{\"name\":\"-dash\",\"profile\":5}]}\n");
+    ASSERT_EQ(run({"app", "on"}).status, kExitDone);
+    ASSERT_EQ(run({"app", "remove", "my blender"}).status, kExitDone);
+    EXPECT_EQ(rules().rules, (AppRules{true, {{"GAME.EXE", 4}, {"-dash", 5}}}));
+    EXPECT_EQ(rules().problem, "");
+
+    EXPECT_EQ(files(), configBefore) << "config.ini and the macros are not the rules' business";
+    EXPECT_TRUE(mouse.featureReports().empty());
+}
+
+struct AppBadCase {
+    std::vector<std::string> arguments;
+    int status;
+    const char* message; // the whole of stderr
+};
+
+class CtlAppBadInputTest : public CtlAppTest, public ::testing::WithParamInterface<AppBadCase> {};
+
+// Bad input leaves the rules file as it was, byte for byte, and makes no file beside it.
+TEST_P(CtlAppBadInputTest, SaysWhyAndTheRulesFileStaysAsItWas) {
+    ASSERT_EQ(run({"app", "add", "game.exe", "3"}).status, kExitDone);
+    const std::string before = readBytes(rulesFile());
+    const std::vector<std::string> names = folder();
+    const CtlRun r = run(GetParam().arguments);
+    EXPECT_EQ(r.status, GetParam().status);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, GetParam().message);
+    EXPECT_EQ(readBytes(rulesFile()), before);
+    EXPECT_EQ(folder(), names);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CtlAppBadInputTest,
+    ::testing::Values(
+        AppBadCase{{"app", "add", "blender", "9"},
+                   kExitUsage,
+                   "zeb-gmouse-ctl: profile number must be 1..5, not 9\nusage: zeb-gmouse-ctl app add NAME N\n"},
+        AppBadCase{{"app", "add", "blender", "0"},
+                   kExitUsage,
+                   "zeb-gmouse-ctl: profile number must be 1..5, not 0\nusage: zeb-gmouse-ctl app add NAME N\n"},
+        AppBadCase{{"app", "add", "blender", "2x"},
+                   kExitUsage,
+                   "zeb-gmouse-ctl: profile number must be 1..5, not 2x\nusage: zeb-gmouse-ctl app add NAME N\n"},
+        AppBadCase{{"app", "add", "blender"},
+                   kExitUsage,
+                   "zeb-gmouse-ctl: wrong number of arguments\nusage: zeb-gmouse-ctl app add NAME N\n"},
+        AppBadCase{{"app", "add", "3", "blender"},
+                   kExitUsage,
+                   "zeb-gmouse-ctl: profile number must be 1..5, not blender\nusage: zeb-gmouse-ctl app add NAME N\n"},
+        AppBadCase{{"app", "add", "-blender", "3"},
+                   kExitUsage,
+                   "zeb-gmouse-ctl: unknown option -blender\nusage: zeb-gmouse-ctl [--virtual-mouse] COMMAND "
+                   "[ARGUMENTS] [--json] [--help]\n"},
+        AppBadCase{{"app", "remove"},
+                   kExitUsage,
+                   "zeb-gmouse-ctl: wrong number of arguments\nusage: zeb-gmouse-ctl app remove NAME\n"},
+        AppBadCase{{"app", "add", "blender", "3", "--json"},
+                   kExitUsage,
+                   "zeb-gmouse-ctl: --json is for the commands that read\nusage: zeb-gmouse-ctl app add NAME N\n"},
+        AppBadCase{{"app", "off", "now"},
+                   kExitUsage,
+                   "zeb-gmouse-ctl: app off takes no arguments\nusage: zeb-gmouse-ctl app off\n"},
+        AppBadCase{{"app", "clear"},
+                   kExitUsage,
+                   "zeb-gmouse-ctl: unknown subcommand app clear\nusage: zeb-gmouse-ctl [--virtual-mouse] COMMAND "
+                   "[ARGUMENTS] [--json] [--help]\n"},
+        AppBadCase{
+            {"app", "add", "", "3"}, kExitFailed, "zeb-gmouse-ctl: app add: an application name must not be empty\n"},
+        AppBadCase{{"app", "add", " game.exe", "3"},
+                   kExitFailed,
+                   "zeb-gmouse-ctl: app add: an application name must not begin or end with a blank\n"},
+        AppBadCase{{"app", "add", "\"game.exe\"", "3"},
+                   kExitFailed,
+                   "zeb-gmouse-ctl: app add: an application name must not be wrapped in quotes\n"},
+        AppBadCase{{"app", "add", "game\n.exe", "3"},
+                   kExitFailed,
+                   "zeb-gmouse-ctl: app add: an application name must not hold control characters\n"},
+        AppBadCase{{"app", "add", "game\xff.exe", "3"},
+                   kExitFailed,
+                   "zeb-gmouse-ctl: app add: an application name must be valid UTF-8\n"},
+        AppBadCase{{"app", "add", std::string(256, 'a'), "3"},
+                   kExitFailed,
+                   "zeb-gmouse-ctl: app add: an application name must be at most 255 bytes long\n"},
+        AppBadCase{{"app", "remove", "blender"},
+                   kExitFailed,
+                   "zeb-gmouse-ctl: app remove: there is no rule for the application blender\n"},
+        AppBadCase{{"app", "remove", ""},
+                   kExitFailed,
+                   "zeb-gmouse-ctl: app remove: an application name must not be empty\n"}));
+
+// A rules file the driver cannot use is listed as no rules with a note saying why, and never written over:
+// every change is refused until the user fixes or removes it.
+TEST_F(CtlAppTest, ADamagedRulesFileIsListedWithANoteAndNeverWrittenOver) {
+    const std::string damaged =
+        "[AppProfiles]\r\nVersion=1\r\nEnabled=1\r\nCount=1\r\nName1=game.exe\r\nProfile1=9\r\n";
+    writeBytes(rulesFile(), damaged);
+    const std::vector<std::string> names = folder();
+    const std::string problem = rulesFile().string() + ": Profile1 must be 1..5; no application rule is used";
+
+    const CtlRun list = run({"app", "list"});
+    EXPECT_EQ(list.status, kExitDone);
+    EXPECT_EQ(list.out, "application rules: on\nno rules\n");
+    EXPECT_EQ(list.err, "zeb-gmouse-ctl: note: " + problem + "; fix or remove the file\n");
+    const CtlRun json = run({"app", "list", "--json"});
+    EXPECT_EQ(json.status, kExitDone);
+    EXPECT_EQ(json.out, "{\"enabled\":true,\"rules\":[],\"problem\":\"" + problem + "\"}\n");
+    EXPECT_EQ(json.err, "");
+
+    for (const std::vector<std::string>& command : {std::vector<std::string>{"app", "add", "blender", "2"},
+                                                    {"app", "remove", "game.exe"},
+                                                    {"app", "off"},
+                                                    {"app", "on"}}) {
+        SCOPED_TRACE(command[1]);
+        const CtlRun r = run(command);
+        EXPECT_EQ(r.status, kExitFailed);
+        EXPECT_EQ(r.err, "zeb-gmouse-ctl: app " + command[1] + ": " + problem + ": fix or remove the file first\n");
+        EXPECT_EQ(readBytes(rulesFile()), damaged);
+        EXPECT_EQ(folder(), names);
+    }
+    fs::remove(rulesFile());
+    EXPECT_EQ(run({"app", "add", "blender", "2"}).status, kExitDone) << "a removed file is no rules";
+    EXPECT_EQ(rules().rules, (AppRules{true, {{"blender", 2}}}));
+}
+
+// An installed copy before its first start: a read creates nothing; the first change seeds the user's
+// folder as every first write does, and the rules file goes there, not beside the installed files.
+TEST_F(CtlAppTest, AnInstalledCopyKeepsTheRulesInTheUserFolder) {
+    TempDir home;
+    const fs::path user = home / "ZEB_GMouse";
+    paths.perUser = true;
+    paths.dataDir = dir.path();
+    paths.exeDir = user;
+    EXPECT_EQ(run({"app", "list"}).out, "application rules: on\nno rules\n");
+    EXPECT_EQ(run({"app", "remove", "game.exe"}).status, kExitFailed);
+    EXPECT_FALSE(fs::exists(user)) << "a read or a refused change creates nothing";
+
+    ASSERT_EQ(run({"app", "add", "game.exe", "3"}).status, kExitDone);
+    EXPECT_EQ(AppRulesFile(ini, user / "app-profiles.ini").read().rules, (AppRules{true, {{"game.exe", 3}}}));
+    EXPECT_TRUE(fs::exists(user / "config.ini"));
+    EXPECT_FALSE(fs::exists(rulesFile()));
 }
 
 } // namespace

@@ -6,7 +6,9 @@
 # all land; a command on another bus leaves the running driver's files alone; `Quit` over the bus ends the
 # driver with the close routine. File names that are not UTF-8 are used as they are without the driver and
 # refused with a message with it (a D-Bus string is UTF-8), never turned into another name. An installed
-# copy run with the environment emptied by a user without a home folder refuses, and writes nothing.
+# copy run with the environment emptied by a user without a home folder refuses, and writes nothing. The
+# application rules: the same app commands on app-profiles.ini and through the driver print the same, a
+# bad name or profile number changes nothing either way, and a command off the driver's bus adds no rule.
 #
 # usage: ctl_round_trip_test.sh BUILD_BIN_FOLDER SAMPLE_CONFIG_INI
 set -euo pipefail
@@ -60,6 +62,33 @@ ctl profile import "$work/gone"$'\xff'".ini" 2 2>"$work/err.txt" || status=$?
 [ "$status" -eq 1 ] || fail "import of a missing file whose name is not UTF-8 ended with status $status (above 128: a crash)"
 grep -q 'the file cannot be read' "$work/err.txt" || fail "message: $(cat "$work/err.txt")"
 
+echo "--- without the driver: the application rules"
+ctl app add game.exe 3 || fail "app add game.exe 3 ended with status $?"
+ctl app add Blender 2 || fail "app add Blender 2 ended with status $?"
+ctl app off || fail "app off ended with status $?"
+grep -q '^Name2=Blender' "$work/app-profiles.ini" || fail "app-profiles.ini: $(cat "$work/app-profiles.ini")"
+rules_on_file=$(out app list)
+rules_json_on_file=$(out app list --json)
+[ "$rules_on_file" = $'application rules: off (kept, not used)\nprofile 3  game.exe\nprofile 2  Blender' ] ||
+    fail "app list on the file: $rules_on_file"
+# A bad profile number or name, on the file and later through the driver: its exit status and a reason on
+# stderr, and app-profiles.ini as it was.
+bad_app_command() { # WHERE STATUS WORDS...
+    local where=$1 want=$2 status=0
+    shift 2
+    ctl "$@" 2>"$work/err.txt" || status=$?
+    [ "$status" -eq "$want" ] || fail "$where: '$*' ended with status $status: $(cat "$work/err.txt")"
+    grep -q '^zeb-gmouse-ctl: ' "$work/err.txt" || fail "$where: '$*' said: $(cat "$work/err.txt")"
+    cmp -s "$work/app-profiles.ini" "$work/rules.before" || fail "$where: '$*' changed app-profiles.ini"
+}
+bad_app_commands() {
+    cp "$work/app-profiles.ini" "$work/rules.before"
+    bad_app_command "$1" 2 app add blender 9
+    bad_app_command "$1" 1 app add " blender" 3
+    bad_app_command "$1" 1 app remove nothing.exe
+}
+bad_app_commands "on the file"
+
 echo "--- with the driver"
 "$work/ZEB_GMouse" --virtual-mouse-log "$work/reports.log" 2>"$work/driver.err" &
 pids+=($!)
@@ -87,6 +116,18 @@ sent=$(tail -n +"$((lines_before + 1))" "$work/reports.log")
 grep -qx 'profile: 3' <<<"$(out status)" || fail "the driver does not hold profile 3: $(ctl status)"
 grep -q '^CurConfig=3' "$work/config.ini" || fail "CurConfig is not 3"
 
+echo "--- the application rules through the driver"
+[ "$(out app list)" = "$rules_on_file" ] || fail "app list through the driver: $(out app list)"
+[ "$(out app list --json)" = "$rules_json_on_file" ] || fail "app list --json through the driver: $(out app list --json)"
+ctl app on || fail "app on through the driver ended with status $?"
+ctl app remove blender || fail "app remove blender through the driver ended with status $?"
+ctl app add krita 4 || fail "app add krita 4 through the driver ended with status $?"
+grep -q '^Name2=krita' "$work/app-profiles.ini" || fail "app-profiles.ini: $(cat "$work/app-profiles.ini")"
+rules_through_driver=$(out app list)
+[ "$rules_through_driver" = $'application rules: on\nprofile 3  game.exe\nprofile 4  krita' ] ||
+    fail "app list through the driver: $rules_through_driver"
+bad_app_commands "through the driver"
+
 echo "--- a bad argument through the driver changes nothing"
 cp "$work/config.ini" "$work/config.before"
 status=0
@@ -107,6 +148,14 @@ DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-such-bus" "$work/zeb-gmouse-ctl" pr
 [ "$(wc -l <"$work/err.txt")" -eq 1 ] && grep -q 'a running driver uses the files in .* but is not reachable' "$work/err.txt" ||
     fail "message: $(cat "$work/err.txt")"
 cmp -s "$work/config.ini" "$work/config.before" || fail "config.ini changed behind the driver's back"
+cp "$work/app-profiles.ini" "$work/rules.before"
+status=0
+DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-such-bus" "$work/zeb-gmouse-ctl" app add other.exe 2 \
+    2>"$work/err.txt" || status=$?
+[ "$status" -eq 1 ] || fail "an app add beside the running driver gave status $status"
+grep -q 'a running driver uses the files in .* but is not reachable' "$work/err.txt" ||
+    fail "an app add beside the running driver said: $(cat "$work/err.txt")"
+cmp -s "$work/app-profiles.ini" "$work/rules.before" || fail "app-profiles.ini changed behind the driver's back"
 DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-such-bus" "$work/zeb-gmouse-ctl" profile show 2 >/dev/null ||
     fail "a read beside the running driver failed"
 
@@ -133,6 +182,7 @@ for _ in $(seq 50); do kill -0 "$driver" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$driver" 2>/dev/null && fail "the driver did not end after Quit"
 [ "$(tail -n 1 "$work/reports.log")" = '07 20 00 00 00 00 00 00' ] || fail "no host-exit report at the end"
 grep -qx 'driver: not running' <<<"$(out status)" || fail "status after Quit"
+[ "$(out app list)" = "$rules_through_driver" ] || fail "app list on the file after Quit: $(out app list)"
 
 echo "--- an installed copy run with the environment emptied, by users without a home folder"
 if [ "$(id -u)" -ne 0 ] || ! command -v setpriv >/dev/null; then

@@ -7,6 +7,7 @@
 
 #include "core/app/driver_bus.h"
 #include "core/macros/macro_panel.h"
+#include "core/settings/app_rules.h"
 #include "core/settings/profile_check.h"
 #include "core/settings/profile_store.h"
 #include "core/ui/cell_ids.h"
@@ -70,6 +71,16 @@ public:
     }
 };
 
+// Receives the driver's ApplicationRulesChanged signal as any client of the bus does.
+class RulesChangedRecorder : public QObject {
+    Q_OBJECT
+public Q_SLOTS:
+    void record() { ++seen; }
+
+public:
+    int seen = 0;
+};
+
 struct CtlOutput {
     int status = -1;
     std::string out;
@@ -81,9 +92,12 @@ struct CtlOutput {
 class DriverBusTest : public test::DriverFixture {
 protected:
     virtual bool withWindow() const { return false; }
+    // What the folder holds before the driver starts, beyond the sample files.
+    virtual void prepareFolder() {}
     void SetUp() override {
         if (!bus.start())
             GTEST_SKIP() << "dbus-daemon is not installed";
+        prepareFolder();
         if (withWindow())
             ASSERT_TRUE(startWithMouse());
         else
@@ -96,6 +110,9 @@ protected:
         ASSERT_TRUE(script.connect(QString(), QString::fromLatin1(kDriverBusPath),
                                    QString::fromLatin1(kDriverBusInterface), QStringLiteral("ProfileChanged"), &changes,
                                    SLOT(record(int))));
+        ASSERT_TRUE(script.connect(QString(), QString::fromLatin1(kDriverBusPath),
+                                   QString::fromLatin1(kDriverBusInterface), QStringLiteral("ApplicationRulesChanged"),
+                                   &rulesChanges, SLOT(record())));
         ASSERT_TRUE(script.connect(
             QString(), QString::fromLatin1(kDriverBusPath), QStringLiteral("org.freedesktop.DBus.Properties"),
             QStringLiteral("PropertiesChanged"), &properties, SLOT(record(QString, QVariantMap, QStringList))));
@@ -169,6 +186,7 @@ protected:
     std::unique_ptr<DriverBusService> service;
     QDBusConnection script{QString()};
     ProfileChangedRecorder changes;
+    RulesChangedRecorder rulesChanges;
     PropertiesChangedRecorder properties;
 };
 
@@ -186,14 +204,35 @@ TEST_F(DriverBusTest, IntrospectableWithItsPropertiesMethodsAndSignal) {
     const QString xml = reply.arguments().value(0).toString();
     EXPECT_TRUE(xml.contains(QStringLiteral("<interface name=\"org.zeb.GMouse1\">"))) << xml.toStdString();
     for (const char* member :
-         {"<method name=\"GetProfile\">", "<method name=\"SetProfileValues\">", "<method name=\"ApplyProfile\">",
-          "<method name=\"ExportProfile\">", "<method name=\"ImportProfile\">", "<method name=\"ListMacros\">",
-          "<method name=\"ExportMacros\">", "<method name=\"ImportMacros\">", "<method name=\"ShowWindow\"",
-          "<method name=\"Quit\"", "<signal name=\"ProfileChanged\">", "<arg name=\"n\" type=\"i\"",
-          "type=\"aa{sv}\" direction=\"out\"", "<property name=\"Connected\" type=\"b\" access=\"read\"",
-          "<property name=\"DevicePath\" type=\"s\"", "<property name=\"AccessDenied\" type=\"b\"",
-          "<property name=\"CurrentProfile\" type=\"i\"", "<property name=\"Language\" type=\"i\"",
-          "<property name=\"Armed\" type=\"b\""})
+         {"<method name=\"GetProfile\">",
+          "<method name=\"SetProfileValues\">",
+          "<method name=\"ApplyProfile\">",
+          "<method name=\"ExportProfile\">",
+          "<method name=\"ImportProfile\">",
+          "<method name=\"ListMacros\">",
+          "<method name=\"ExportMacros\">",
+          "<method name=\"ImportMacros\">",
+          "<method name=\"ShowWindow\"",
+          "<method name=\"Quit\"",
+          "<signal name=\"ProfileChanged\">",
+          "<arg name=\"n\" type=\"i\"",
+          "type=\"aa{sv}\" direction=\"out\"",
+          "<property name=\"Connected\" type=\"b\" access=\"read\"",
+          "<property name=\"DevicePath\" type=\"s\"",
+          "<property name=\"AccessDenied\" type=\"b\"",
+          "<property name=\"CurrentProfile\" type=\"i\"",
+          "<property name=\"Language\" type=\"i\"",
+          "<property name=\"Armed\" type=\"b\"",
+          "<method name=\"ListApplicationRules\">",
+          "<annotation name=\"org.qtproject.QtDBus.QtTypeName.Out1\" value=\"QList&lt;zeb::gui::BusAppRule&gt;\"/>",
+          "<arg name=\"rules\" type=\"a(si)\" direction=\"out\"",
+          "<arg name=\"problem\" type=\"s\" direction=\"out\"",
+          "<method name=\"AddApplicationRule\">",
+          "<arg name=\"name\" type=\"s\" direction=\"in\"",
+          "<method name=\"RemoveApplicationRule\">",
+          "<method name=\"EnableApplicationRules\">",
+          "<arg name=\"enabled\" type=\"b\" direction=\"in\"",
+          "<signal name=\"ApplicationRulesChanged\""})
         EXPECT_TRUE(xml.contains(QString::fromLatin1(member))) << member;
 
     // The sample profile 1 has a host-executed button: not armed until the mouse confirms it.
@@ -465,7 +504,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadCall{{"profile", "export", "1", "@/x-\xff.ini"}, "x-\xff.ini: the name is not UTF-8 text"},
         BadCall{{"profile", "import", "@/bad\xff.ini", "3"}, "bad\xff.ini: the name is not UTF-8 text"},
         BadCall{{"macro", "export", "@/n\xfe.dat"}, "n\xfe.dat: the name is not UTF-8 text"},
-        BadCall{{"macro", "import", "@/m\xfe.dat"}, "m\xfe.dat: the name is not UTF-8 text"}));
+        BadCall{{"macro", "import", "@/m\xfe.dat"}, "m\xfe.dat: the name is not UTF-8 text"},
+        BadCall{{"app", "remove", "game.exe"},
+                "zeb-gmouse-ctl: app remove: there is no rule for the application "
+                "game.exe\n"},
+        BadCall{{"app", "add", "game\xff.exe", "3"},
+                "zeb-gmouse-ctl: app add: an application name must be valid UTF-8\n"}));
 
 TEST_F(DriverBusTest, CallsThatNoCommandLineMakesAreRefusedToo) {
     const QDBusMessage nine = callDirectly("ApplyProfile", {9});
@@ -481,6 +525,25 @@ TEST_F(DriverBusTest, CallsThatNoCommandLineMakesAreRefusedToo) {
               QDBusMessage::ReplyMessage);
     EXPECT_EQ(stored(2).buttonFunction[2], 32);
     EXPECT_FALSE(fs::exists(dir / "m.dat"));
+
+    // Application rules: the Driver's refusals, as invalid arguments; no rules file is made.
+    const struct {
+        const char* method;
+        QVariantList arguments;
+        const char* message;
+    } rules[] = {
+        {"AddApplicationRule", {QStringLiteral("game.exe"), 9}, "profile number must be 1..5, not 9"},
+        {"AddApplicationRule", {QString(), 3}, "an application name must not be empty"},
+        {"AddApplicationRule", {QStringLiteral("'game.exe'"), 3}, "an application name must not be wrapped in quotes"},
+        {"RemoveApplicationRule", {QStringLiteral("game.exe")}, "there is no rule for the application game.exe"},
+    };
+    for (const auto& call : rules) {
+        const QDBusMessage reply = callDirectly(call.method, call.arguments);
+        EXPECT_EQ(reply.errorName().toStdString(), kDriverBusInvalidArgs) << call.message;
+        EXPECT_EQ(reply.errorMessage().toStdString(), call.message);
+    }
+    EXPECT_FALSE(fs::exists(driver->applicationRulesPath()));
+    EXPECT_EQ(rulesChanges.seen, 0);
 }
 
 struct OversizedCall {
@@ -535,6 +598,14 @@ INSTANTIATE_TEST_SUITE_P(
                       {2, QVariantMap{{QStringLiteral("K2"), QString(100000, QLatin1Char('x'))}}},
                       "K2: no profile key or value is that long"},
         OversizedCall{"AHugeKey", "SetProfileValues", {2, QVariantMap{{QString(100000, QLatin1Char('K')), 1}}}, "KKKK"},
+        OversizedCall{"AHugeApplicationName",
+                      "AddApplicationRule",
+                      {QString(100000, QLatin1Char('a')), 3},
+                      "an application name must be at most 255 bytes long: aaaa"},
+        OversizedCall{"AnApplicationNameLongerInBytesThanItLooks",
+                      "RemoveApplicationRule",
+                      {QString(100, QChar(0x9F20))}, // 300 bytes in UTF-8
+                      "an application name must be at most 255 bytes long"},
         OversizedCall{"AnUnknownFunctionNameIsQuotedInPart",
                       "SetProfileValues",
                       {2, QVariantMap{{QStringLiteral("K2"), QString(60, QLatin1Char('y'))}}},
@@ -695,6 +766,110 @@ TEST_F(DriverBusTest, TheDriverAnswersWithoutAWindowAndTellsItsView) {
     EXPECT_TRUE(test::processEventsUntil([&] { return driver->ended(); }));
     EXPECT_EQ(view.ends, 1);
     EXPECT_EQ(reports().back(), test::commandReport(0x20, 0, 0));
+}
+
+// --- Application rules ---
+
+// The user adds a rule from the shell while the driver runs: it is in the file at once, and the next time
+// that application has the focus the mouse gets the rule's profile; switched off from the shell, the mouse
+// gets the user's own profile back and the rule stays.
+TEST_F(DriverBusTest, ARuleAddedFromTheShellSwitchesTheMouseWhenItsApplicationHasTheFocus) {
+    const CtlOutput added = ctl({"app", "add", "Foo.exe", "3"});
+    ASSERT_EQ(added.status, ctl::kExitDone) << added.err;
+    EXPECT_EQ(added.out + added.err, "");
+    EXPECT_EQ(AppRulesFile(ini, driver->applicationRulesPath()).read().rules, (AppRules{true, {{"Foo.exe", 3}}}));
+    EXPECT_TRUE(test::processEventsUntil([&] { return rulesChanges.seen == 1; }));
+
+    // A Windows game under Wine takes the focus (no process names here: its window's instance names it).
+    driver->onWindowFocused({0, "foo.exe", "Wine"});
+    EXPECT_EQ(state.currentProfile.load(), 3);
+    EXPECT_EQ(mouse.firmware().fireTime, 100 / 8) << "profile 3 of the sample reached the mouse";
+    EXPECT_EQ(ProfileStore(ini).currentProfile(dir / "config.ini"), 1) << "the user's own choice stays";
+    EXPECT_EQ(view.followed, (std::vector<std::pair<std::int32_t, std::string>>{{3, "Foo.exe"}}));
+    EXPECT_TRUE(test::processEventsUntil([&] { return !changes.seen.empty(); }));
+    EXPECT_EQ(changes.seen, std::vector<int>{3});
+    EXPECT_NE(ctl({"status"}).out.find("profile: 3\n"), std::string::npos);
+
+    changes.seen.clear();
+    ASSERT_EQ(ctl({"app", "off"}).status, ctl::kExitDone);
+    EXPECT_EQ(state.currentProfile.load(), 1);
+    EXPECT_EQ(mouse.firmware().fireTime, stored(1).fireTime / 8);
+    EXPECT_TRUE(test::processEventsUntil([&] { return !changes.seen.empty() && rulesChanges.seen == 2; }));
+    EXPECT_EQ(changes.seen, std::vector<int>{1});
+    const CtlOutput list = ctl({"app", "list"});
+    EXPECT_EQ(list.out, "application rules: off (kept, not used)\nprofile 3  Foo.exe\n");
+
+    // Off, the application's focus changes nothing.
+    const std::size_t sent = reports().size();
+    driver->onWindowFocused({0, "other", "Other"});
+    driver->onWindowFocused({0, "foo.exe", "Wine"});
+    EXPECT_EQ(reports().size(), sent);
+}
+
+// Every app command reads the same through the driver as on the files, and the driver's memory, the file and
+// the bus's signal follow each change.
+TEST_F(DriverBusTest, AppCommandsPrintThroughTheDriverWhatTheyPrintOnTheFiles) {
+    const std::vector<std::vector<std::string>> steps = {
+        {"app", "add", "game.exe", "3"},
+        {"app", "add", "My Blender", "2"},
+        {"app", "add", "GAME.EXE", "5"},
+        {"app", "off"},
+        {"app", "on"},
+        {"app", "remove", "my blender"},
+    };
+    int announced = 0;
+    for (const std::vector<std::string>& step : steps) {
+        SCOPED_TRACE(step[1]);
+        const CtlOutput r = ctl(step);
+        ASSERT_EQ(r.status, ctl::kExitDone) << r.err;
+        EXPECT_TRUE(test::processEventsUntil([&] { return rulesChanges.seen == announced + 1; }));
+        announced = rulesChanges.seen;
+        EXPECT_EQ(driver->applicationRules(), AppRulesFile(ini, driver->applicationRulesPath()).read().rules);
+        for (const std::vector<std::string>& read :
+             {std::vector<std::string>{"app", "list"}, {"app", "list", "--json"}}) {
+            const CtlOutput throughDriver = ctl(read);
+            const CtlOutput onFiles = ctlOnFiles(read);
+            EXPECT_EQ(throughDriver.status, ctl::kExitDone) << throughDriver.err;
+            EXPECT_EQ(throughDriver.out, onFiles.out);
+            EXPECT_EQ(throughDriver.err + onFiles.err, "");
+        }
+    }
+    EXPECT_EQ(ctl({"app", "list"}).out, "application rules: on\nprofile 5  GAME.EXE\n");
+    EXPECT_EQ(ctl({"app", "list", "--json"}).out,
+              "{\"enabled\":true,\"rules\":[{\"name\":\"GAME.EXE\",\"profile\":5}]}\n");
+}
+
+// The driver started on a rules file it cannot use: the list says so through the driver as on the files,
+// and every change is refused until the user fixes or removes the file.
+class DriverBusDamagedRulesTest : public DriverBusTest {
+protected:
+    void prepareFolder() override { writeBytes(appRulesPathFor(dir.path()), kDamaged); }
+    const std::string kDamaged = "[AppProfiles]\r\nVersion=7\r\nEnabled=1\r\nCount=0\r\n";
+};
+
+TEST_F(DriverBusDamagedRulesTest, TheListCarriesTheNoteAndChangesAreRefused) {
+    const std::string problem = appRulesPathFor(dir.path()).string() +
+                                ": is of another version of the rules file (Version=7); no application "
+                                "rule is used";
+    for (const std::vector<std::string>& read : {std::vector<std::string>{"app", "list"}, {"app", "list", "--json"}}) {
+        const CtlOutput throughDriver = ctl(read);
+        const CtlOutput onFiles = ctlOnFiles(read);
+        EXPECT_EQ(throughDriver.status, ctl::kExitDone);
+        EXPECT_EQ(throughDriver.out, onFiles.out);
+        EXPECT_EQ(throughDriver.err, onFiles.err);
+        EXPECT_NE((throughDriver.out + throughDriver.err).find(problem), std::string::npos)
+            << throughDriver.out << throughDriver.err;
+    }
+    for (const std::vector<std::string>& change :
+         {std::vector<std::string>{"app", "add", "game.exe", "3"}, {"app", "off"}}) {
+        const CtlOutput r = ctl(change);
+        EXPECT_EQ(r.status, ctl::kExitFailed);
+        EXPECT_EQ(r.err, "zeb-gmouse-ctl: app " + change[1] + ": " + problem + ": fix or remove the file first\n");
+    }
+    const QDBusMessage refused = callDirectly("EnableApplicationRules", {false});
+    EXPECT_EQ(refused.errorName().toStdString(), kDriverBusFailed);
+    EXPECT_EQ(readBytes(appRulesPathFor(dir.path())), kDamaged);
+    EXPECT_EQ(rulesChanges.seen, 0);
 }
 
 } // namespace

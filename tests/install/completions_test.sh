@@ -15,7 +15,7 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 # command line | candidates that must be offered (space-separated)
 cases=(
-    "zeb-gmouse-ctl |status profile macro help"
+    "zeb-gmouse-ctl |status profile macro app help"
     "zeb-gmouse-ctl profile |list show apply set export import"
     "zeb-gmouse-ctl macro |list export import"
     "zeb-gmouse-ctl --json profile sh|show"
@@ -30,6 +30,10 @@ cases=(
     "zeb-gmouse-ctl macro export $work/mi|$work/mine.ini"
     "zeb-gmouse-ctl --v|--version --virtual-mouse"
     "zeb-gmouse-ctl status --|--json --help"
+    "zeb-gmouse-ctl app |list add remove on off"
+    "zeb-gmouse-ctl app a|add"
+    "zeb-gmouse-ctl app add game.exe |1 2 3 4 5"
+    "zeb-gmouse-ctl app list --|--json"
 )
 
 bash_candidates() {
@@ -55,10 +59,13 @@ for shell in bash fish; do
     done
 done
 
-# Nothing is offered where no argument is taken.
+# Nothing is offered where no argument is taken, nor for the name of an application.
 for shell in bash fish; do
-    offered=$("${shell}_candidates" "zeb-gmouse-ctl profile apply 3 ")
-    [ -z "$offered" ] || fail "$shell offers '$(tr '\n' ' ' <<<"$offered")' after the last argument of profile apply"
+    for line in "zeb-gmouse-ctl profile apply 3 " "zeb-gmouse-ctl app add game.exe 3 " "zeb-gmouse-ctl app off " \
+        "zeb-gmouse-ctl app add "; do
+        offered=$("${shell}_candidates" "$line")
+        [ -z "$offered" ] || fail "$shell offers '$(tr '\n' ' ' <<<"$offered")' for '$line'"
+    done
 done
 
 zsh -n "$folder/_zeb-gmouse-ctl" || fail "zsh cannot parse _zeb-gmouse-ctl"

@@ -14,10 +14,18 @@
 //   ImportProfile(s file, i n)             an exchange file's profile replaces profile n
 //   ListMacros() -> aa{sv}                 index, name, events, repeat, repeatCount
 //   ExportMacros(s file), ImportMacros(s file)
+//   ListApplicationRules() -> (b enabled, a(si) rules, s problem)
+//                                          the application rules (name, profile) and their switch as the driver
+//                                          uses them; problem: why the rules file is not used (empty when it is)
+//   AddApplicationRule(s name, i n)        a rule, or a new profile for the rule of that name (case ignored)
+//   RemoveApplicationRule(s name)
+//   EnableApplicationRules(b enabled)      the switch of the feature; switched off, the rules are kept
 //   ShowWindow(), Quit()
 //   signal ProfileChanged(i n)             profile n was written to the mouse, or its stored values changed
-// File names are absolute, and shorter than PATH_MAX bytes. Failures are D-Bus errors whose message names what
-// and why in a few hundred characters at most (a long argument is quoted cut).
+//   signal ApplicationRulesChanged()       the rules or their switch changed (a script, the window)
+// File names are absolute, and shorter than PATH_MAX bytes; application names at most 255 bytes of UTF-8.
+// Failures are D-Bus errors whose message names what and why in a few hundred characters at most (a long
+// argument is quoted cut).
 
 namespace zeb {
 

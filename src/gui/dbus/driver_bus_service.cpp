@@ -64,9 +64,25 @@ std::optional<std::string> valueText(const QVariant& value) {
 
 } // namespace
 
+QDBusArgument& operator<<(QDBusArgument& argument, const BusAppRule& rule) {
+    argument.beginStructure();
+    argument << rule.name << rule.profile;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, BusAppRule& rule) {
+    argument.beginStructure();
+    argument >> rule.name >> rule.profile;
+    argument.endStructure();
+    return argument;
+}
+
 DriverBusService::DriverBusService(Driver& driver, QObject* parent)
     : QObject(parent), driver_(driver), bus_(QString()) {
     qDBusRegisterMetaType<QList<QVariantMap>>();
+    qDBusRegisterMetaType<BusAppRule>();
+    qDBusRegisterMetaType<QList<BusAppRule>>();
     // Every change of what the properties say reaches the observer on this thread.
     driver_.addObserver(*this);
 }
@@ -116,6 +132,10 @@ void DriverBusService::statusChanged(const DriverStatus&) {
 
 void DriverBusService::profileStored(std::int32_t profile) {
     Q_EMIT ProfileChanged(profile);
+}
+
+void DriverBusService::applicationRulesChanged() {
+    Q_EMIT ApplicationRulesChanged();
 }
 
 void DriverBusService::announcePropertyChanges() {
@@ -201,6 +221,18 @@ bool DriverBusService::checkFile(const QString& file, std::filesystem::path& pat
     return true;
 }
 
+bool DriverBusService::checkAppName(const QString& name, std::string& text) {
+    if (!checkRunning())
+        return false;
+    // A UTF-16 code unit is at least one UTF-8 byte: the length in characters is a lower bound, known at no
+    // cost.
+    if (name.size() > qsizetype(kMaxAppNameBytes) || name.toUtf8().size() > qsizetype(kMaxAppNameBytes))
+        return refuse(kDriverBusInvalidArgs, "an application name must be at most " + std::to_string(kMaxAppNameBytes) +
+                                                 " bytes long: " + quoted(name));
+    text = name.toStdString();
+    return true;
+}
+
 // --- Profiles ---
 
 QVariantMap DriverBusService::GetProfile(int n) {
@@ -283,6 +315,35 @@ void DriverBusService::ImportMacros(const QString& file) {
     std::filesystem::path path;
     if (checkFile(file, path))
         done(driver_.importMacros(path));
+}
+
+// --- Application rules ---
+
+bool DriverBusService::ListApplicationRules(QList<BusAppRule>& rules, QString& problem) {
+    if (!checkRunning())
+        return false;
+    const AppRules& now = driver_.applicationRules();
+    for (const AppRule& rule : now.rules)
+        rules.append({QString::fromStdString(rule.name), rule.profile});
+    problem = QString::fromStdString(driver_.applicationRulesProblem());
+    return now.enabled;
+}
+
+void DriverBusService::AddApplicationRule(const QString& name, int n) {
+    std::string text;
+    if (done(driver_.checkProfileNumber(n)) && checkAppName(name, text))
+        done(driver_.addApplicationRule(text, n));
+}
+
+void DriverBusService::RemoveApplicationRule(const QString& name) {
+    std::string text;
+    if (checkAppName(name, text))
+        done(driver_.removeApplicationRule(text));
+}
+
+void DriverBusService::EnableApplicationRules(bool enabled) {
+    if (checkRunning())
+        done(driver_.enableApplicationRules(enabled));
 }
 
 // --- Window ---

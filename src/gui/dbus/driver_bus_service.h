@@ -10,12 +10,17 @@
 // The properties announce their changes with org.freedesktop.DBus.Properties.PropertiesChanged (the new
 // values, nothing invalidated), whoever made them: the window, the mouse, the executor or a script.
 // Arguments are bounded: a file name no longer than a path can be, at most the 22 values of a profile,
-// short texts; error replies quote at most a short piece of an argument.
+// short texts, an application name no longer than a file name; error replies quote at most a short piece
+// of an argument.
 //
+// The application rules are read and changed through the Driver's verbs, which keep the rules file and
+// the driver's memory one; ApplicationRulesChanged follows every change, whoever made it (a script, the
+// window's dialog).
 
 #include "core/app/driver.h"
 #include "core/app/driver_bus.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QList>
@@ -28,6 +33,14 @@
 #include <string>
 
 namespace zeb::gui {
+
+// One application rule on the bus: (s name, i profile).
+struct BusAppRule {
+    QString name;
+    int profile = 0;
+};
+QDBusArgument& operator<<(QDBusArgument& argument, const BusAppRule& rule);
+const QDBusArgument& operator>>(const QDBusArgument& argument, BusAppRule& rule);
 
 class DriverBusService : public QObject, protected QDBusContext, private DriverObserver {
     Q_OBJECT
@@ -66,11 +79,17 @@ public Q_SLOTS:
     QList<QVariantMap> ListMacros();
     void ExportMacros(const QString& file);
     void ImportMacros(const QString& file);
+    // Whether the rules are used, the rules, and why the rules file is not used (empty when it is).
+    bool ListApplicationRules(QList<zeb::gui::BusAppRule>& rules, QString& problem);
+    void AddApplicationRule(const QString& name, int n);
+    void RemoveApplicationRule(const QString& name);
+    void EnableApplicationRules(bool enabled);
     void ShowWindow();
     void Quit();
 
 Q_SIGNALS:
     void ProfileChanged(int n);
+    void ApplicationRulesChanged();
 
 private:
     // Each answers false after sending the error reply.
@@ -80,6 +99,7 @@ private:
     bool done(const ScriptResult& result);
     bool checkRunning();
     bool checkFile(const QString& file, std::filesystem::path& path);
+    bool checkAppName(const QString& name, std::string& text);
     // The exported properties by name, as a reader gets them now.
     QVariantMap propertyValues() const;
     // Sends PropertiesChanged with the properties whose values differ from those last announced.
@@ -89,6 +109,7 @@ private:
     void profileWritten(std::int32_t profile) override;
     void statusChanged(const DriverStatus& status) override;
     void profileStored(std::int32_t profile) override;
+    void applicationRulesChanged() override;
 
     Driver& driver_;
     QDBusConnection bus_;
@@ -97,3 +118,5 @@ private:
 };
 
 } // namespace zeb::gui
+
+Q_DECLARE_METATYPE(zeb::gui::BusAppRule)
