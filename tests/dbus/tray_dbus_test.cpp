@@ -371,7 +371,7 @@ TEST_F(LateStatusNotifierWatcher, TheWindowGoesIntoAWatcherThatComesAndComesBack
     EXPECT_FALSE(window_.isVisible());
     const QString path = watcher_.host().menuPath(item);
     ASSERT_NE(path, QStringLiteral("/NO_DBUSMENU"));
-    EXPECT_EQ(watcher_.host().menu(item, path).size(), 2u);
+    EXPECT_EQ(watcher_.host().menu(item, path).size(), 3u); // Show Window, Application profiles..., Exit Driver
 
     watcher_.stop();
     EXPECT_TRUE(QTest::qWaitFor([&] { return window_.isVisible(); })) << "the window stayed in a tray that went";
