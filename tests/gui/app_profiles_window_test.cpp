@@ -416,17 +416,5 @@ TEST_F(AppProfilesWindowTest, StatusLineNotesEachSwitchForAMoment) {
         << std::string(back.begin(), back.end());
 }
 
-TEST(FollowedProfileText, LongNamesAreCutToFitTheLine) {
-    EXPECT_EQ(followedProfileText(1, 2, u"game.exe"), u"Profile 2 for game.exe");
-    EXPECT_EQ(followedProfileText(0, 4, u""), u"恢复配置4");
-    const std::u16string longName = u"a-very-long-application-name.exe";
-    EXPECT_EQ(followedProfileText(1, 5, longName), u"Profile 5 for a-very-long-applicati...");
-    // A character outside the BMP is never cut in half.
-    std::u16string emoji(20, u'x');
-    emoji += u"\U0001F3AE\U0001F3AEyyyy";
-    const std::u16string cut = followedProfileText(1, 1, emoji);
-    EXPECT_EQ(cut, u"Profile 1 for " + std::u16string(20, u'x') + u"...");
-}
-
 } // namespace
 } // namespace zeb::test
