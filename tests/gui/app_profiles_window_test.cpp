@@ -119,6 +119,19 @@ TEST_F(AppProfilesWindowTest, DialogChangesReachTheFileAndTheDriverAndTheTableSh
     for (int i = 0; i < d.nameBox().count(); ++i)
         open << d.nameBox().itemText(i);
     EXPECT_EQ(open, (QStringList{QStringLiteral("Gimp"), QStringLiteral("Portal"), QStringLiteral("XTerm")}));
+    // An application started while the dialog is open is listed when the list opens; a name typed stays.
+    watcher.setOpenWindows({kTerminal, {0, "krita", "krita"}});
+    d.nameBox().setEditText(QStringLiteral("half-typ"));
+    d.nameBox().showPopup();
+    open.clear();
+    for (int i = 0; i < d.nameBox().count(); ++i)
+        open << d.nameBox().itemText(i);
+    d.nameBox().hidePopup();
+    EXPECT_EQ(open, (QStringList{QStringLiteral("krita"), QStringLiteral("XTerm")}));
+    EXPECT_EQ(d.nameBox().currentText(), QStringLiteral("half-typ"));
+    watcher.setOpenWindows({kTerminal, kGimp, kSteamGame});
+    d.nameBox().showPopup();
+    d.nameBox().hidePopup();
 
     // Chosen from the open applications, and typed in.
     d.nameBox().setCurrentIndex(0);

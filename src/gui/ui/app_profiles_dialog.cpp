@@ -13,7 +13,9 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <set>
+#include <utility>
 
 namespace zeb::gui {
 
@@ -22,6 +24,21 @@ namespace {
 QString pick(Language language, const char* english, const char* chinese) {
     return QString::fromUtf8(isEnglish(language) ? english : chinese);
 }
+
+// The name chooser: its list of the applications with windows is read again as it opens, so an application
+// started while the dialog is open is there.
+class ApplicationChooser : public QComboBox {
+public:
+    ApplicationChooser(QWidget* parent, std::function<void()> beforePopup)
+        : QComboBox(parent), beforePopup_(std::move(beforePopup)) {}
+    void showPopup() override {
+        beforePopup_();
+        QComboBox::showPopup();
+    }
+
+private:
+    std::function<void()> beforePopup_;
+};
 
 QString profileChoiceText(Language language, int profile) {
     return isEnglish(language) ? QStringLiteral("Profile %1").arg(profile) : QStringLiteral("配置%1").arg(profile);
@@ -61,7 +78,7 @@ AppProfilesDialog::AppProfilesDialog(Driver& driver, Language language, bool nat
 
     auto* adding = new QGridLayout;
     nameLabel_ = new QLabel(this);
-    name_ = new QComboBox(this);
+    name_ = new ApplicationChooser(this, [this] { fillOpenApplications(); });
     name_->setEditable(true);
     name_->setInsertPolicy(QComboBox::NoInsert);
     name_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
