@@ -350,6 +350,39 @@ TEST_F(PaintTest, StatusLineAfterAFailedWriteSaysSo) {
     EXPECT_EQ(textIn(paint(), main(1))->text, u"配置完成，请点击鼠标第[6]键运行驱动");
 }
 
+// For a moment after the mouse followed the focus the status line says which profile it got, in the
+// window's language; a failed write still says so first, and a long name is cut to fit the line.
+TEST_F(PaintTest, StatusLineNotesAProfileThatFollowedTheFocus) {
+    const struct {
+        Language language;
+        std::int32_t profile;
+        std::u16string application, text;
+    } cases[] = {
+        {1, 3, u"game.exe", u"Profile 3 for game.exe"},
+        {1, 1, u"", u"Profile 1 again"},
+        {0, 3, u"game.exe", u"配置3：game.exe"},
+        {0, 2, u"", u"恢复配置2"},
+        {1, 5, u"a-very-long-application-name.exe", u"Profile 5 for a-very-long-applicati..."},
+        // A character outside the BMP is never cut in half.
+        {1, 1, std::u16string(20, u'x') + u"\U0001F3AE\U0001F3AEyyyy",
+         u"Profile 1 for " + std::u16string(20, u'x') + u"..."},
+    };
+    for (const auto& c : cases) {
+        app.language = c.language;
+        window.followedProfile = c.profile;
+        window.followedApplication = c.application;
+        const auto status = textIn(paint(), main(1));
+        ASSERT_TRUE(status);
+        EXPECT_EQ(status->text, c.text);
+        EXPECT_EQ(status->colour, kTextYellow);
+    }
+    app.settingsWriteFailed = true;
+    EXPECT_EQ(textIn(paint(), main(1))->text, writeFailedStatusText(app.language));
+    app.settingsWriteFailed = false;
+    window.followedProfile = 0; // the note's moment is over
+    EXPECT_EQ(textIn(paint(), main(1))->text, statusText(app.language, app.armed, app.promptButton, app.promptBlinkOn));
+}
+
 // Where a step draws on the window.
 LayoutRect target(const PaintStep& step) {
     if (const auto* c = std::get_if<CopyStep>(&step))

@@ -26,7 +26,7 @@ TEST(CZebMenu, ItemsMeasureFromTheirTextsAndPaintInTheSkinColours) {
     AttachMenus(context, tray, 1);
     ASSERT_NE(context.menu(), nullptr);
     EXPECT_EQ(context.itemCount(), 23);
-    EXPECT_EQ(tray.itemCount(), 3);
+    EXPECT_EQ(tray.itemCount(), 4); // the resource's three, and the application profiles
 
     QMenu& menu = *context.menu();
     menu.popup(QPoint(10, 10));
@@ -65,8 +65,9 @@ TEST(CZebMenu, CommandsReachTheHandler) {
     std::vector<int> commands;
     tray.setCommandHandler([&](int command) { commands.push_back(command); });
     actionNamed(*tray.menu(), QStringLiteral("显示窗口   "))->trigger();
+    actionNamed(*tray.menu(), QStringLiteral("应用程序配置..."))->trigger();
     actionNamed(*tray.menu(), QStringLiteral("关闭驱动"))->trigger();
-    EXPECT_EQ(commands, (std::vector<int>{32837, 32838}));
+    EXPECT_EQ(commands, (std::vector<int>{32837, kTrayAppProfilesCommandCn, 32838}));
 }
 
 // The arrow of an item that opens a sub-menu is drawn right of the item's 8 pixels per character, so it
@@ -110,7 +111,7 @@ TEST(CZebMenu, LanguageSwitchAndBackLeavesTheRecordsOfTheCurrentMenus) {
     const auto englishTray = tray.records();
     AttachMenus(context, tray, 0);
     EXPECT_EQ(context.records(), MakeOwnerDraw(menuResource(MenuKind::EventListContext, 0).wholeMenu()));
-    EXPECT_EQ(tray.itemCount(), 3);
+    EXPECT_EQ(tray.itemCount(), 4); // the resource's three, and the application profiles
     AttachMenus(context, tray, 1);
     EXPECT_EQ(context.records(), englishContext);
     EXPECT_EQ(tray.records(), englishTray);

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -42,6 +43,7 @@ protected:
             return chosenFile;
         };
         services.openUrl = [this](std::u16string_view address) { openedAddresses.emplace_back(address); };
+        services.nativeWindowsUnseen = nativeWindowsUnseen;
         dialog = std::make_unique<gui::CZEB_GMouseDlg>(*driver, std::move(services));
         return dialog->initialise();
     }
@@ -72,6 +74,9 @@ protected:
                                 [this](std::function<void()> task) {
                                     QMetaObject::invokeMethod(&driverThread, std::move(task), Qt::QueuedConnection);
                                 }};
+        services.postDelayed = postDelayed;
+        services.processNames = processNames;
+        services.focusWatchers = focusWatchers;
         driver = std::make_unique<Driver>(state, std::move(services));
     }
 
@@ -95,6 +100,11 @@ protected:
     std::optional<std::filesystem::path> chosenFile;
     std::function<void()> whileChoosingFile; // runs while the file dialog is "open", before it answers
     std::vector<std::u16string> openedAddresses;
+    // The application profiles' services; set before start(). No quiet period unless postDelayed is set.
+    std::vector<platform::FocusWatcher*> focusWatchers;
+    std::function<void(std::chrono::milliseconds, std::function<void()>)> postDelayed;
+    const platform::ProcessNameReader* processNames = nullptr;
+    std::optional<bool> nativeWindowsUnseen = false; // GNOME on Wayland, for the window's dialog
     QObject driverThread; // the driver's news from other threads arrive here; it outlives the driver
     std::unique_ptr<Driver> driver;
     std::unique_ptr<gui::CZEB_GMouseDlg> dialog;

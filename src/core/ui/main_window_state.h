@@ -8,6 +8,7 @@
 // (MainWindowActions); menuOpen records that one was opened and has not been closed by a press since.
 
 #include <cstdint>
+#include <string>
 
 namespace zeb {
 
@@ -35,6 +36,11 @@ struct MainWindowState {
     std::int32_t editedCell = 0;     // main cell 25..31 whose button function is being chosen
     Point popupOrigin;               // screen pixels: bottom-left corner of the clicked function cell
     bool menuCloseRequested = false; // a sub-menu choice was made: the next paint closes the pop-up
+
+    // For a moment after the mouse followed the focus, the status line says so: the profile it got (0: no
+    // note) and the application whose rule it was (empty: back to the user's own profile).
+    std::int32_t followedProfile = 0;
+    std::u16string followedApplication;
 };
 
 // Step 1 of a paint: true (and the request cleared) when the function pop-up is to be destroyed now.

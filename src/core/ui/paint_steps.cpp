@@ -220,8 +220,10 @@ private:
                 // After a failed full write the settings are neither saved nor (maybe) in the mouse.
                 text(page == SkinPage::Advanced && in_.panel.recordingWindowKeysOnly
                          ? windowKeysRecordingText(in_.app.language)
-                     : in_.app.settingsWriteFailed
-                         ? writeFailedStatusText(in_.app.language)
+                     : in_.app.settingsWriteFailed ? writeFailedStatusText(in_.app.language)
+                     : in_.window.followedProfile != 0
+                         ? followedProfileText(in_.app.language, in_.window.followedProfile,
+                                               in_.window.followedApplication)
                          : statusText(in_.app.language, in_.app.armed, in_.app.promptButton, in_.app.promptBlinkOn),
                      colour, c.rect(), TextAlign::Centred);
                 continue;
@@ -334,6 +336,22 @@ std::u16string statusText(Language language, bool armed, std::int32_t promptButt
     if (isEnglish(language))
         return armed ? u"OK,driver is working..." : u"Configuration done,click key [" + p + u"] to start driver";
     return armed ? u"驱动运行中..." : u"配置完成，请点击鼠标第[" + p + u"]键运行驱动";
+}
+
+std::u16string followedProfileText(Language language, std::int32_t profile, std::u16string_view application) {
+    // The status line is one short line: a long name is cut, with an ellipsis.
+    constexpr std::size_t kLongestName = 24;
+    std::u16string name(application.substr(0, kLongestName));
+    if (application.size() > kLongestName) {
+        std::size_t keep = kLongestName - 3;
+        if (name[keep - 1] >= 0xD800 && name[keep - 1] <= 0xDBFF)
+            --keep; // never half a character
+        name.replace(keep, std::u16string::npos, u"...");
+    }
+    const std::u16string number = formatDecimal(profile);
+    if (isEnglish(language))
+        return name.empty() ? u"Profile " + number + u" again" : u"Profile " + number + u" for " + name;
+    return name.empty() ? u"恢复配置" + number : u"配置" + number + u"：" + name;
 }
 
 std::u16string windowKeysRecordingText(Language language) {

@@ -120,6 +120,11 @@ std::u16string statusText(Language language, bool armed, std::int32_t promptButt
 // The status line in place of statusText while the last full settings write failed (AppState).
 std::u16string writeFailedStatusText(Language language);
 
+// The status line for a moment after the mouse followed the focus (MainWindowState::followedProfile):
+// profile `profile` for `application`, or back to the user's own profile when `application` is empty. A
+// long name is cut to fit the line.
+std::u16string followedProfileText(Language language, std::int32_t profile, std::u16string_view application);
+
 // The status line while a recording hears only the keys typed into the driver's window.
 std::u16string windowKeysRecordingText(Language language);
 

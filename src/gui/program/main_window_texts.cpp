@@ -19,6 +19,10 @@ QString exitDriverText(Language language) {
     return isEnglish(language) ? QStringLiteral("Exit Driver") : QStringLiteral("关闭驱动");
 }
 
+std::u16string appProfilesMenuText(Language language) {
+    return isEnglish(language) ? u"Application profiles..." : u"应用程序配置...";
+}
+
 QIcon driverIcon() {
     QIcon icon = QIcon::fromTheme(QStringLiteral("zeb-gmouse"));
     if (!icon.isNull())

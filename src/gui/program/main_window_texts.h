@@ -17,6 +17,8 @@ QString mainWindowTitle(Language language);
 std::u16string keyboardBusyMessage(Language language);
 // The system menu's entry that ends the driver (the tray menu's wording).
 QString exitDriverText(Language language);
+// The entry of the system menu and the tray menu that opens the application profiles.
+std::u16string appProfilesMenuText(Language language);
 // The driver's icon: the installed one, or one drawn here for a copy that is not installed.
 QIcon driverIcon();
 

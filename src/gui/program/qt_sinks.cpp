@@ -15,7 +15,11 @@ QString programName() {
 
 void QtMessageSink::showMessage(std::u16string_view text) {
     QMessageBox box(QMessageBox::NoIcon, programName(), toQString(text), QMessageBox::Ok, owner_);
+    if (whileOpen_)
+        whileOpen_(true);
     box.exec();
+    if (whileOpen_)
+        whileOpen_(false);
 }
 
 void QtWindowSink::invalidateMainWindow() {

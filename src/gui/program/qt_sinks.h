@@ -8,17 +8,23 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+#include <utility>
+
 namespace zeb::gui {
 
-// Message boxes with an OK button, owned by the main window, captioned with the program's name.
+// Message boxes with an OK button, owned by the main window, captioned with the program's name. The
+// window hears when a box opens and when it has closed (no profile follows the focus meanwhile).
 class QtMessageSink : public MessageSink {
 public:
     explicit QtMessageSink(QWidget* owner = nullptr) : owner_(owner) {}
     void setOwner(QWidget* owner) { owner_ = owner; }
+    void setWhileOpen(std::function<void(bool open)> whileOpen) { whileOpen_ = std::move(whileOpen); }
     void showMessage(std::u16string_view text) override;
 
 private:
     QPointer<QWidget> owner_;
+    std::function<void(bool open)> whileOpen_;
 };
 
 // Repaint requests from any thread, delivered as a queued update() of the window on the window thread.

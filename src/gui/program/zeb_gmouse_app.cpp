@@ -195,6 +195,7 @@ int CZEB_GMouseApp::InitInstance(const CommandLine& options) {
     Driver driver(state_, std::move(services));
     CZEB_GMouseDlg dialog(driver);
     messages.setOwner(&dialog);
+    messages.setWhileOpen([&dialog](bool open) { open ? dialog.dialogOpened() : dialog.dialogClosed(); });
     keyCapture.deliverTo([&dialog](const KeyMessage& message) { dialog.recordKey(message); });
     // Queued: a refused grab is reported from inside the start of the recording, which must finish first.
     QObject::connect(&keyCapture, &KeyCapture::captureFailed, &dialog, [&dialog] {

@@ -1,5 +1,6 @@
 #include "gui/skin/zeb_menu.h"
 
+#include "gui/program/main_window_texts.h"
 #include "gui/qt_text.h"
 
 #include <QPainter>
@@ -126,7 +127,12 @@ void CZebMenu::addItems(QMenu& menu, const std::vector<MenuEntry>& items, std::s
 
 void AttachMenus(CZebMenu& contextMenu, CZebMenu& trayMenu, Language language) {
     contextMenu.attach(menuResource(MenuKind::EventListContext, language));
-    trayMenu.attach(menuResource(MenuKind::Tray, language));
+    MenuResource tray = menuResource(MenuKind::Tray, language);
+    const auto exit = tray.items.empty() ? tray.items.end() : tray.items.end() - 1;
+    tray.items.insert(exit, MenuEntry{appProfilesMenuText(language),
+                                      isEnglish(language) ? kTrayAppProfilesCommand : kTrayAppProfilesCommandCn,
+                                      {}});
+    trayMenu.attach(tray);
 }
 
 } // namespace zeb::gui

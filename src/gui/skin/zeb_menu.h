@@ -46,7 +46,12 @@ private:
     CommandHandler onCommand_;
 };
 
+// Commands of the tray menu's entry that opens the application profiles, English and Chinese.
+inline constexpr int kTrayAppProfilesCommand = 32802;
+inline constexpr int kTrayAppProfilesCommandCn = 32839;
+
 // Both menus of the program, converted for a language: called at start-up and at every language switch.
+// The tray menu is the resource's with the entry of the application profiles before its last (Exit).
 void AttachMenus(CZebMenu& contextMenu, CZebMenu& trayMenu, Language language);
 
 } // namespace zeb::gui

@@ -1,5 +1,6 @@
 #include "gui/ui/zeb_gmouse_dlg.h"
 
+#include "core/app/desktop_session.h"
 #include "core/ui/cell_ids.h"
 #include "core/ui/hit_test.h"
 #include "core/ui/paint_steps.h"
@@ -10,6 +11,7 @@
 #include "gui/ui/about_dialog.h"
 #include "gui/ui/file_dialog.h"
 #include "gui/ui/warning_dialog.h"
+#include "platform/linux/desktop_choice.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -57,11 +59,16 @@ CZEB_GMouseDlg::CZEB_GMouseDlg(Driver& driver, WindowServices services, QWidget*
     exitAction_ = systemMenu_.addAction(exitDriverText(state_.language));
     exitAction_->setData(kCloseCommand);
     systemMenu_.addSeparator();
+    appProfilesAction_ = systemMenu_.addAction(toQString(appProfilesMenuText(state_.language)));
+    appProfilesAction_->setData(kAppProfilesCommand);
     QAction* about = systemMenu_.addAction(QStringLiteral("&About ZEB_GMouse..."));
     about->setData(kAboutCommand);
     connect(&systemMenu_, &QMenu::triggered, this, [this](QAction* action) { runCommand(action->data().toInt()); });
 
     trayMenu_.setCommandHandler([this](int command) { runCommand(command); });
+    followedNoteTimer_.setSingleShot(true);
+    followedNoteTimer_.setInterval(kFollowedProfileNoteTime);
+    connect(&followedNoteTimer_, &QTimer::timeout, this, &CZEB_GMouseDlg::endFollowedProfileNote);
     driver_.attachView(*this);
 }
 
@@ -92,6 +99,7 @@ void CZEB_GMouseDlg::attachMenus() {
 void CZEB_GMouseDlg::applyTitle() {
     setWindowTitle(mainWindowTitle(state_.language));
     exitAction_->setText(exitDriverText(state_.language));
+    appProfilesAction_->setText(toQString(appProfilesMenuText(state_.language)));
 }
 
 void CZEB_GMouseDlg::SwitchLanguage(Language language) {
@@ -104,6 +112,8 @@ void CZEB_GMouseDlg::languageSwitched() {
     attachMenus();
     applyTitle();
     syncMacroControls(); // the other language's macros, and its font
+    if (appProfiles_)
+        appProfiles_->setLanguage(state_.language);
 }
 
 // --- Recording ---
@@ -126,6 +136,7 @@ void CZEB_GMouseDlg::keyCaptureFailed() {
 // --- Ending ---
 
 void CZEB_GMouseDlg::driverEnded() {
+    followedNoteTimer_.stop();
     tray_.RemoveTrayIcon();
     closeFunctionPopup();
     destroyMacroControls();
@@ -182,11 +193,17 @@ void CZEB_GMouseDlg::bringBack() {
 
 void CZEB_GMouseDlg::runCommand(int command) {
     if ((command & ~0xF) == kAboutCommand) {
+        const DialogScope open(*this);
         CAboutDlg about(this);
         about.exec();
         return;
     }
     switch (command) {
+    case kAppProfilesCommand:
+    case kTrayAppProfilesCommand:
+    case kTrayAppProfilesCommandCn:
+        openAppProfiles();
+        break;
     case kMinimizeCommand:
         showMinimized();
         break;
@@ -206,6 +223,60 @@ void CZEB_GMouseDlg::runCommand(int command) {
 
 void CZEB_GMouseDlg::openSystemMenu(QPoint screenPos) {
     systemMenu_.popup(screenPos);
+}
+
+void CZEB_GMouseDlg::openAppProfiles() {
+    if (appProfiles_) {
+        appProfiles_->show();
+        appProfiles_->raise();
+        appProfiles_->activateWindow();
+        return;
+    }
+    if (state_.closed)
+        return;
+    bool nativeWindowsUnseen = false;
+    if (services_.nativeWindowsUnseen)
+        nativeWindowsUnseen = *services_.nativeWindowsUnseen;
+    else if (detectSession(currentSessionEnvironment()) == SessionKind::Wayland)
+        nativeWindowsUnseen = platform::DesktopSession::fromEnvironment(true).isDesktop("GNOME");
+    // Not modal: the window stays usable beside it. It goes when it is closed, or with the driver's end
+    // (rejectOpenDialogs).
+    appProfiles_ = new AppProfilesDialog(driver_, state_.language, nativeWindowsUnseen, this);
+    appProfiles_->setAttribute(Qt::WA_DeleteOnClose);
+    dialogOpened();
+    connect(appProfiles_, &QDialog::finished, this, &CZEB_GMouseDlg::dialogClosed);
+    appProfiles_->show();
+}
+
+void CZEB_GMouseDlg::dialogOpened() {
+    if (openDialogs_++ == 0)
+        driver_.setDialogOpen(true);
+}
+
+void CZEB_GMouseDlg::dialogClosed() {
+    if (openDialogs_ > 0 && --openDialogs_ == 0)
+        driver_.setDialogOpen(false);
+}
+
+// --- The status line's note ---
+
+void CZEB_GMouseDlg::profileFollowedApplication(std::int32_t profile, const std::string& application) {
+    window_.followedProfile = profile;
+    window_.followedApplication = QString::fromStdString(application).toStdU16String();
+    followedNoteTimer_.start(); // a note still shown gives way to this one, for the whole time
+    repaintStatusLine();
+}
+
+void CZEB_GMouseDlg::endFollowedProfileNote() {
+    window_.followedProfile = 0;
+    window_.followedApplication.clear();
+    repaintStatusLine();
+}
+
+void CZEB_GMouseDlg::repaintStatusLine() {
+    const QRegion region(toQRect(layout_.mainCells[main_cells::kStatusCell].rect()));
+    pendingRepaint_ += region;
+    update(region);
 }
 
 bool CZEB_GMouseDlg::onNoCell(Point point) const {
@@ -316,9 +387,12 @@ void CZEB_GMouseDlg::mouseReleaseEvent(QMouseEvent* event) {
         manualDrag_ = false;
         return;
     }
+    const bool cancel = window_.hoverMain == main_cells::kRevertAndHideCell;
     controller_.OnLButtonUp(toPoint(event->position()));
     syncMacroControls();
     driver_.noteStatus(); // a profile button or the revert cell chose another profile
+    if (cancel)
+        driver_.heldBackEnded(); // the edits are gone: a switch held back for them goes ahead
 }
 
 void CZEB_GMouseDlg::keyPressEvent(QKeyEvent* event) {
@@ -394,8 +468,11 @@ void CZEB_GMouseDlg::openWebPage(std::u16string_view address) {
 }
 
 std::optional<std::filesystem::path> CZEB_GMouseDlg::askFile(const FileDialogRequest& request) {
-    std::optional<std::filesystem::path> file =
-        services_.chooseFile ? services_.chooseFile(request) : runFileDialog(this, request);
+    std::optional<std::filesystem::path> file;
+    {
+        const DialogScope open(*this);
+        file = services_.chooseFile ? services_.chooseFile(request) : runFileDialog(this, request);
+    }
     // The driver ended while the dialog was open: whatever it answers, nothing is imported or exported.
     if (state_.closed)
         return std::nullopt;
@@ -403,6 +480,7 @@ std::optional<std::filesystem::path> CZEB_GMouseDlg::askFile(const FileDialogReq
 }
 
 int CZEB_GMouseDlg::askLeftButtonWarning(Point origin) {
+    const DialogScope open(*this);
     WarningDlg warning(images_, layout_, state_.language, QPoint(origin.x, origin.y), english_, chinese_);
     const int answer = warning.exec();
     // Ended while it was open (its result is then "cancelled", which would let the pop-up open): give up.
@@ -442,6 +520,10 @@ void CZEB_GMouseDlg::destroyMacroControls() {
 void CZEB_GMouseDlg::syncMacroControls() {
     if (macroControls_)
         macroControls_->syncFromView();
+    // Every way a recording stops passes here (the record cell, a page switch, a busy keyboard).
+    const bool recording = driver_.macros().recorderState.recording;
+    if (std::exchange(wasRecording_, recording) && !recording)
+        driver_.heldBackEnded();
 }
 
 void CZEB_GMouseDlg::startLedPreview() {

@@ -8,6 +8,11 @@
 // initialise() runs the driver's start-up, then gives the window its title, outline, macro controls and
 // menus, and shows it.
 //
+// While a dialog of the window is open (a message box, a file dialog, the left-button warning, the about
+// box, the application profiles) the Driver switches no profile for the focus: the window tells it when the
+// first one opens and the last one closes. A recording that stops and Cancel tell it that what held a
+// switch back has ended. A switch the Driver makes is noted in the status line for a moment.
+//
 // Threads: the window thread runs initialise(), every handler and every paint; it is the driver's thread.
 // The driver's worker threads ask for repaints (DriverView's WindowSink), which arrive here queued.
 
@@ -26,6 +31,7 @@
 #include "gui/skin/skin_image.h"
 #include "gui/skin/window_shape.h"
 #include "gui/skin/zeb_menu.h"
+#include "gui/ui/app_profiles_dialog.h"
 #include "gui/ui/function_popup.h"
 #include "gui/ui/paint_renderer.h"
 
@@ -33,8 +39,10 @@
 #include <QMenu>
 #include <QPointer>
 #include <QRegion>
+#include <QTimer>
 #include <QWidget>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -50,10 +58,17 @@ struct WindowServices {
     std::function<std::optional<std::filesystem::path>(const FileDialogRequest&)> chooseFile;
     // Opens a checked http(s) address; empty: the desktop's browser.
     std::function<void(std::u16string_view)> openUrl;
+    // Whether the focus of native Wayland windows is beyond the driver here (GNOME on Wayland); empty: read
+    // from the session's environment.
+    std::optional<bool> nativeWindowsUnseen;
 };
 
 // Command of the system-menu entry that opens the about box.
 inline constexpr int kAboutCommand = 16;
+// Command of the system-menu entry that opens the application profiles.
+inline constexpr int kAppProfilesCommand = 32;
+// How long the status line notes that the mouse followed the focus.
+inline constexpr std::chrono::milliseconds kFollowedProfileNoteTime{3000};
 // Command of the system-menu entry that ends the driver through the close routine (the window system's
 // close command), so the driver can be ended from its own window where no notification area shows it.
 inline constexpr int kCloseCommand = 0xF060;
@@ -82,6 +97,11 @@ public:
     // Runs `command` of the system menu or the notification-area menu.
     void runCommand(int command);
 
+    // A dialog of the window's (or a message box of the driver's) opened or closed: no profile follows the
+    // focus while one is open. Calls pair up; dialogs may nest.
+    void dialogOpened();
+    void dialogClosed();
+
     // A keystroke of the desktop while a recording runs (the key capture delivers it).
     void recordKey(const KeyMessage& message);
     // The keyboard could not be taken for a recording: it stops, and the user is told.
@@ -95,6 +115,8 @@ public:
     CZebMenu& trayMenu() { return trayMenu_; }
     QMenu& systemMenu() { return systemMenu_; }
     CMenuDlg* functionPopup() const { return popup_; }
+    // The open application profiles dialog, or null.
+    AppProfilesDialog* appProfilesDialog() const { return appProfiles_; }
     MacroControls& macroControls() { return *macroControls_; }
     // The picture the next paint shows (what paintEvent draws), and its drawing steps.
     QImage renderPicture();
@@ -125,6 +147,7 @@ public:
     void languageSwitched() override;
     void bringBack() override;
     void driverEnded() override;
+    void profileFollowedApplication(std::int32_t profile, const std::string& application) override;
 
 Q_SIGNALS:
     // The driver has ended (close routine or removal of the mouse).
@@ -149,6 +172,22 @@ private:
     void attachMenus();
     void applyTitle(); // and the system menu's Exit entry
     void openSystemMenu(QPoint screenPos);
+    // Opens the application profiles dialog, or brings the open one forward.
+    void openAppProfiles();
+    void endFollowedProfileNote();
+    // The status line and nothing else is painted again.
+    void repaintStatusLine();
+    // Holds the switches back while it lives: one dialog open.
+    class DialogScope {
+    public:
+        explicit DialogScope(CZEB_GMouseDlg& window) : window_(window) { window_.dialogOpened(); }
+        ~DialogScope() { window_.dialogClosed(); }
+        DialogScope(const DialogScope&) = delete;
+        DialogScope& operator=(const DialogScope&) = delete;
+
+    private:
+        CZEB_GMouseDlg& window_;
+    };
     // Records whether the window is on the screen; back on it, an unarmed main page blinks again and the
     // lighting page's preview moves again.
     void noteShown();
@@ -172,6 +211,11 @@ private:
     NotificationArea tray_;
     QMenu systemMenu_;
     QAction* exitAction_ = nullptr;                // in systemMenu_; its text follows the language
+    QAction* appProfilesAction_ = nullptr;         // in systemMenu_; its text follows the language
+    QPointer<AppProfilesDialog> appProfiles_;      // the one open application profiles dialog
+    int openDialogs_ = 0;                          // dialogs open now (dialogOpened less dialogClosed)
+    bool wasRecording_ = false;                    // a recording ran when the macro controls last looked
+    QTimer followedNoteTimer_;                     // single shot: ends the status line's note
     QPointer<CMenuDlg> popup_;                     // the open function pop-up; a child window of this one
     std::unique_ptr<MacroControls> macroControls_; // made at start-up; its windows exist on the advanced page
 
