@@ -174,6 +174,25 @@ TEST_F(X11FocusWatcherTest, ReportsEachNewActiveWindowOnceWithItsPidAndClass) {
     watcher.stop();
 }
 
+// Through XWayland beside a watcher of the native windows, None (a native window took the focus) is left
+// to that watcher: nothing is reported, and the X window that comes back after it is reported again.
+TEST_F(X11FocusWatcherTest, NoneCanBeLeftToTheWatcherOfNativeWindows) {
+    const Window game = wm->window(1234, "steam_app_0\0steam_app_0\0"s);
+    wm->activate(game);
+    wm->sync();
+    ReportedWindows reported;
+    platform::X11FocusWatcher watcher(server.name(), platform::NoActiveWindow::LeaveToOtherWatchers);
+    ASSERT_TRUE(watcher.start(reported.listener(), nullptr));
+    ASSERT_TRUE(reported.waitFor(1));
+    wm->activate(None);
+    wm->sync();
+    std::this_thread::sleep_for(100ms); // the watcher reads None on its own
+    wm->activate(game);
+    ASSERT_TRUE(reported.waitFor(2));
+    const FocusedWindow gameWindow{1234, "steam_app_0", "steam_app_0"};
+    EXPECT_EQ(reported.all(), (std::vector<FocusedWindow>{gameWindow, gameWindow}));
+}
+
 // Without a window manager nothing names an active window: nothing is reported until one does.
 TEST_F(X11FocusWatcherTest, WithoutAWindowManagerNothingIsReportedUntilOneNamesAWindow) {
     ReportedWindows reported;

@@ -227,6 +227,8 @@ void X11FocusWatcher::readActiveWindow() {
     if (lastWindow_ == window)
         return;
     lastWindow_ = window;
+    if (window == XCB_WINDOW_NONE && none_ == NoActiveWindow::LeaveToOtherWatchers)
+        return;
     FocusedWindow focused; // None: the desktop itself has the focus, no application's window
     if (window != XCB_WINDOW_NONE)
         focused = describe(c, atoms_.wmPid, window).value_or(FocusedWindow{});

@@ -8,8 +8,8 @@
 // another window; the same window named again reports nothing. No active window (None: the user clicked
 // the desktop's background, the last window closed) and a window that is gone before its names are read
 // are both reported as an unknown window, FocusedWindow{} (pid 0, no names), so that the driver takes them
-// as an application without a rule. A window without _NET_WM_PID (some toolkits never set it) has pid 0
-// and its class only. Without a window manager that sets _NET_ACTIVE_WINDOW nothing is reported.
+// as an application without a rule (but see NoActiveWindow). A window without _NET_WM_PID (some toolkits never set it)
+// has pid 0 and its class only. Without a window manager that sets _NET_ACTIVE_WINDOW nothing is reported.
 //
 // Threads: the watcher talks to the X server through an xcb connection of its own (never the toolkit's),
 // from a thread of its own that sleeps in poll() on that connection and on an eventfd that stop() writes:
@@ -31,10 +31,17 @@ struct xcb_connection_t;
 
 namespace zeb::platform {
 
+// What the window manager's None stands for. On an X11 session no application has the focus (the desktop's
+// background): an unknown window, reported. Through XWayland it may also be a native Wayland window, which
+// XWayland does not know: where another watcher reports those (KWin's script on KDE Plasma), None is left
+// to it, and the next X window is news again all the same.
+enum class NoActiveWindow { ReportUnknown, LeaveToOtherWatchers };
+
 class X11FocusWatcher : public FocusWatcher {
 public:
     // `displayName` empty: the display in DISPLAY.
-    explicit X11FocusWatcher(std::string displayName = {}) : displayName_(std::move(displayName)) {}
+    explicit X11FocusWatcher(std::string displayName = {}, NoActiveWindow none = NoActiveWindow::ReportUnknown)
+        : displayName_(std::move(displayName)), none_(none) {}
     ~X11FocusWatcher() override;
     X11FocusWatcher(const X11FocusWatcher&) = delete;
     X11FocusWatcher& operator=(const X11FocusWatcher&) = delete;
@@ -59,6 +66,7 @@ private:
     void readActiveWindow();
 
     std::string displayName_;
+    NoActiveWindow none_;
     Listener listener_;
     xcb_connection_t* connection_ = nullptr; // the watcher thread's while it runs
     std::uint32_t root_ = 0;
