@@ -4,8 +4,9 @@
 # an X client of KWin's XWayland whose cut corners show what lies under them, also after a window above a
 # corner went away; a function pop-up opens at the bottom-left corner of the cell clicked; × registers the
 # tray item with Plasma's watcher and its activation brings the window back; SIGTERM to the driver gives
-# 07 20; the item exports its menu (Show Window, Exit Driver); SIGTERM to KWin (a logout) ends the driver
-# too, and the mouse still hears 07 20.
+# 07 20; the item exports its menu (Show Window, Exit Driver); an X client with a rule of app-profiles.ini
+# gets the focus and the mouse its profile, another X client and the user's own profile comes back; SIGTERM
+# to KWin (a logout) ends the driver too, and the mouse still hears 07 20.
 #
 # usage: kwin_session_test.sh BUILD_BIN_FOLDER      (exit 77: KWin, kded5 or the tools are not installed)
 set -euo pipefail
@@ -85,6 +86,7 @@ start_watcher() {
     watcher_property ProtocolVersion >/dev/null || fail "no StatusNotifierWatcher after kded5 loaded its module"
 }
 driver_env="XDG_CURRENT_DESKTOP=KDE KDE_FULL_SESSION=true"
+write_x_client_rule
 start_kwin
 start_watcher
 start_driver
@@ -128,6 +130,9 @@ click_cell 13
 registered_item || fail "× registered no item with Plasma's watcher (second start)"
 echo "--- the tray item exports its menu (Show Window, Exit Driver)"
 exports_tray_menu
+
+echo "--- an X client with a rule gets the focus: its profile; another one: the user's own back"
+follows_x_client_focus
 
 compositor_end_gives_goodbye "$kwin" KWin
 echo "PASS"
