@@ -1,6 +1,7 @@
 #include "platform/linux/x11_focus_watcher.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -181,6 +182,8 @@ void X11FocusWatcher::stop() {
 }
 
 void X11FocusWatcher::run() {
+    // Named for the tools that list a process's threads (top -H, bench/idle_wakeups.sh).
+    pthread_setname_np(pthread_self(), "zeb-focus-x11");
     xcb_connection_t* c = connection_;
     readActiveWindow();
     pollfd fds[2] = {{xcb_get_file_descriptor(c), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
