@@ -2,7 +2,8 @@
 // (windows with a chosen WM_CLASS and _NET_WM_PID, _NET_ACTIVE_WINDOW on the root). First the watcher's own
 // reports; then the whole way to the mouse: a Driver on the virtual mouse with the real watcher and the
 // real /proc reader, its thread the test's own with real timers, and the virtual mouse's feature reports
-// checked. A game is a child process started with a Wine-style command line. Skipped without Xvfb.
+// checked. A game is a child process started with a Wine-style command line. Skipped without Xvfb. The
+// suites' names end in Threads: the ThreadSanitizer run takes them too.
 
 #include "core/app/driver.h"
 #include "core/settings/profile_store.h"
@@ -101,7 +102,7 @@ private:
     std::vector<FocusedWindow> windows_;
 };
 
-class X11FocusWatcherTest : public ::testing::Test {
+class X11FocusWatcherThreads : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!haveXvfb())
@@ -122,7 +123,7 @@ protected:
 // background) or a window gone before it could be read an unknown window. Changes that come faster than
 // the watcher reads them count as the last one (the property holds only the last): each step waits for
 // its report here.
-TEST_F(X11FocusWatcherTest, ReportsEachNewActiveWindowOnceWithItsPidAndClass) {
+TEST_F(X11FocusWatcherThreads, ReportsEachNewActiveWindowOnceWithItsPidAndClass) {
     const Window browser = wm->window(1234, "Navigator\0firefox\0"s);
     const Window viewer = wm->window(0, "xmessage\0Xmessage\0"s);
     const Window classWithoutEnd = wm->window(77, "term\0XTerm"s); // the last NUL missing
@@ -176,7 +177,7 @@ TEST_F(X11FocusWatcherTest, ReportsEachNewActiveWindowOnceWithItsPidAndClass) {
 
 // Through XWayland beside a watcher of the native windows, None (a native window took the focus) is left
 // to that watcher: nothing is reported, and the X window that comes back after it is reported again.
-TEST_F(X11FocusWatcherTest, NoneCanBeLeftToTheWatcherOfNativeWindows) {
+TEST_F(X11FocusWatcherThreads, NoneCanBeLeftToTheWatcherOfNativeWindows) {
     const Window game = wm->window(1234, "steam_app_0\0steam_app_0\0"s);
     wm->activate(game);
     wm->sync();
@@ -194,7 +195,7 @@ TEST_F(X11FocusWatcherTest, NoneCanBeLeftToTheWatcherOfNativeWindows) {
 }
 
 // Without a window manager nothing names an active window: nothing is reported until one does.
-TEST_F(X11FocusWatcherTest, WithoutAWindowManagerNothingIsReportedUntilOneNamesAWindow) {
+TEST_F(X11FocusWatcherThreads, WithoutAWindowManagerNothingIsReportedUntilOneNamesAWindow) {
     ReportedWindows reported;
     platform::X11FocusWatcher watcher(server.name());
     std::string why;
@@ -209,7 +210,7 @@ TEST_F(X11FocusWatcherTest, WithoutAWindowManagerNothingIsReportedUntilOneNamesA
 // stop() wakes the sleeping thread at once (it has no timeout to wait for) and the listener hears nothing
 // after it; a stopped watcher starts again. A display that goes away ends the watcher's thread, not the
 // process, and a start then says why it cannot watch.
-TEST_F(X11FocusWatcherTest, StopEndsTheWatcherAndTheDisplayGoingAwayEndsOnlyItsThread) {
+TEST_F(X11FocusWatcherThreads, StopEndsTheWatcherAndTheDisplayGoingAwayEndsOnlyItsThread) {
     const Window browser = wm->window(1234, "Navigator\0firefox\0"s);
     const Window editor = wm->window(4321, "gedit\0Gedit\0"s);
     wm->activate(browser);
@@ -268,10 +269,10 @@ private:
     std::vector<FocusedWindow> reported_;
 };
 
-class FocusFollowingOnXTest : public X11FocusWatcherTest, protected test::DriverDoubles {
+class FocusFollowingOnXThreads : public X11FocusWatcherThreads, protected test::DriverDoubles {
 protected:
     void SetUp() override {
-        X11FocusWatcherTest::SetUp();
+        X11FocusWatcherThreads::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         useSkinWithoutCells();
@@ -342,7 +343,7 @@ protected:
 // own profile, a storm of focus changes gives one switch for the last window, the desktop's background
 // counts as no rule, the driver's own window changes nothing, and a recording holds a switch back until it
 // ends. CurConfig keeps the user's choice throughout.
-TEST_F(FocusFollowingOnXTest, TheMouseFollowsTheActiveWindowThroughTheWholeDay) {
+TEST_F(FocusFollowingOnXThreads, TheMouseFollowsTheActiveWindowThroughTheWholeDay) {
     const Window gameWindow = wm->window(game.pid(), "steam_app_0\0steam_app_0\0"s);
     const Window editorWindow = wm->window(editor.pid(), "gedit\0Gedit\0"s);
     const Window scopeWindow = wm->window(0, "scope\0Scope\0"s);
