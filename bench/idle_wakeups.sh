@@ -11,6 +11,10 @@
 #   unarmed, shown      the start prompt blinks (the factory profile has a host-executed button)
 #   armed, shown        after a click on the virtual mouse's button 6 (the confirmation)
 #   unarmed, minimised  a second start, minimised by the window's own minimise button before it is armed
+#   unarmed, shown, rule
+#                       a third start with profiles that follow the application on (a rule in
+#                       app-profiles.ini): the focus watcher waits for the X server's news as in the
+#                       other states, and nothing moves the focus (Xvfb has no window manager)
 # Xvfb has no window manager, so the window is minimised the way the driver asks for it, not by xdotool.
 set -euo pipefail
 bin_dir="${1:-build/bin}"
@@ -22,11 +26,15 @@ trap '[ -z "$pid" ] || { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; }; rm
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$work/runtime}"
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 
-# Starts the driver from a fresh copy of the bin folder and sets main_window to its window.
+# Starts the driver from a fresh copy of the bin folder and sets main_window to its window; with "rule",
+# app-profiles.ini beside config.ini holds one rule.
 start_driver() {
     rm -rf "$work"/bin
     mkdir "$work"/bin
     cp -r "$bin_dir"/ZEB_GMouse "$bin_dir"/config.ini "$bin_dir"/Macro_*.dat "$bin_dir"/skins "$work"/bin/
+    if [ "${1:-}" = rule ]; then
+        printf '[AppProfiles]\nVersion=1\nEnabled=1\nCount=1\nName1=game.exe\nProfile1=3\n' >"$work"/bin/app-profiles.ini
+    fi
     "$work"/bin/ZEB_GMouse --virtual-mouse >/dev/null 2>&1 &
     pid=$!
     main_window=
@@ -85,4 +93,8 @@ start_driver
 # The window's minimise button (cell 12 of the main page's layout, 722,10 24x24).
 xdotool mousemove --window "$main_window" 734 22 click 1
 measure "unarmed, minimised"
+stop_driver
+
+start_driver rule
+measure "unarmed, shown, rule"
 stop_driver

@@ -7,7 +7,7 @@ ZEB_PACKAGES=(
     cmake ninja-build g++ pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev clang-format
-    libhidapi-dev libx11-dev libxtst-dev libxfixes-dev libudev-dev dbus-daemon libdbus-1-dev
+    libhidapi-dev libx11-dev libxcb1-dev libxtst-dev libxfixes-dev libudev-dev dbus-daemon libdbus-1-dev
     qt6-base-dev libgl-dev xvfb xauth fonts-wqy-microhei trayer xdotool
     dpkg-dev desktop-file-utils lintian appstream man-db groff-base zsh fish
     haskell-status-notifier-item-utils

@@ -5,9 +5,10 @@
 # the window is an X client of mutter's XWayland with its shape; a function pop-up opens at the bottom-left
 # corner of the cell clicked; × registers the tray item with the extension's watcher and its activation
 # brings the window back; the driver sets GNOME's mouse speed and puts the desktop's own value back at
-# SIGTERM, with 07 20 to the mouse; the item exports its menu (Show Window, Exit Driver); SIGTERM to
-# gnome-shell (a logout) ends the driver too, and the mouse still hears 07 20 and GNOME's mouse speed is back
-# at the desktop's own value.
+# SIGTERM, with 07 20 to the mouse; the item exports its menu (Show Window, Exit Driver); an X client with
+# a rule of app-profiles.ini gets the focus and the mouse its profile, another X client and the user's own
+# profile comes back; SIGTERM to gnome-shell (a logout) ends the driver too, and the mouse still hears 07 20
+# and GNOME's mouse speed is back at the desktop's own value.
 #
 # usage: gnome_session_test.sh BUILD_BIN_FOLDER      (exit 77: GNOME Shell, the extension or the tools are
 #                                                      not installed)
@@ -120,6 +121,7 @@ leave_overview() {
 }
 
 driver_env="XDG_CURRENT_DESKTOP=GNOME"
+write_x_client_rule
 start_shell
 leave_overview
 # The session's pointer, there before the driver starts (see gnome_input.py).
@@ -155,6 +157,9 @@ click_cell 13
 registered_item || fail "× registered no item with the extension's watcher (second start)"
 echo "--- the tray item exports its menu (Show Window, Exit Driver)"
 exports_tray_menu
+
+echo "--- an X client with a rule gets the focus: its profile; another one: the user's own back"
+follows_x_client_focus
 
 compositor_end_gives_goodbye "$shell" gnome-shell
 echo "--- ... and puts the user's mouse speed back"

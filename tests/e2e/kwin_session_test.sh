@@ -4,9 +4,10 @@
 # an X client of KWin's XWayland whose cut corners show what lies under them, also after a window above a
 # corner went away; a function pop-up opens at the bottom-left corner of the cell clicked; × registers the
 # tray item with Plasma's watcher and its activation brings the window back; SIGTERM to the driver gives
-# 07 20; the item exports its menu (Show Window, Exit Driver); SIGTERM to KWin (a logout) ends the driver
-# too, and the mouse still hears 07 20. Native Wayland windows: the mouse follows a rule for an app id
-# through the driver's KWin script, which the driver's end unloads.
+# 07 20; the item exports its menu (Show Window, Exit Driver); an X client with a rule of app-profiles.ini
+# gets the focus and the mouse its profile, another X client and the user's own profile comes back; native
+# Wayland windows: the mouse follows a rule for an app id through the driver's KWin script, which the
+# driver's end unloads; SIGTERM to KWin (a logout) ends the driver too, and the mouse still hears 07 20.
 #
 # usage: kwin_session_test.sh BUILD_BIN_FOLDER      (exit 77: KWin, kded5 or the tools are not installed)
 set -euo pipefail
@@ -127,6 +128,8 @@ JS
 }
 follows_native_wayland_windows() {
     local before game other
+    # The rules of the other checks come back afterwards.
+    [ ! -f "$work/app-profiles.ini" ] || mv "$work/app-profiles.ini" "$work/app-profiles.ini.kept"
     printf '[AppProfiles]\r\nVersion=1\r\nEnabled=1\r\nCount=1\r\nName1=org.zeb.NativeGame\r\nProfile1=3\r\n' \
         >"$work/app-profiles.ini"
     : >"$work/reports.log"
@@ -156,9 +159,11 @@ follows_native_wayland_windows() {
     kill "$game" "$other"
     wait "$game" "$other" 2>/dev/null || true
     rm "$work/app-profiles.ini"
+    [ ! -f "$work/app-profiles.ini.kept" ] || mv "$work/app-profiles.ini.kept" "$work/app-profiles.ini"
 }
 
 driver_env="XDG_CURRENT_DESKTOP=KDE KDE_FULL_SESSION=true"
+write_x_client_rule
 start_kwin
 start_watcher
 start_driver
@@ -205,6 +210,9 @@ click_cell 13
 registered_item || fail "× registered no item with Plasma's watcher (second start)"
 echo "--- the tray item exports its menu (Show Window, Exit Driver)"
 exports_tray_menu
+
+echo "--- an X client with a rule gets the focus: its profile; another one: the user's own back"
+follows_x_client_focus
 
 compositor_end_gives_goodbye "$kwin" KWin
 echo "PASS"

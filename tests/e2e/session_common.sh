@@ -127,3 +127,71 @@ compositor_end_gives_goodbye() {
     tail -n 1 "$work/reports.log" | grep -q '^07 20 ' ||
         fail "last report after $name ended: $(tail -n 1 "$work/reports.log")"
 }
+
+# Profiles that follow the application, for the X clients of the compositor's XWayland. Before the driver
+# starts: a rule in app-profiles.ini beside config.ini, as the dialog and zeb-gmouse-ctl write it, for the
+# window class of an xmessage started with -name zebfocusgame: profile 3.
+write_x_client_rule() {
+    printf '[AppProfiles]\nVersion=1\nEnabled=1\nCount=1\nName1=zebfocusgame\nProfile1=3\n' >"$work/app-profiles.ini"
+}
+
+# The driver's profile as its D-Bus service tells it.
+bus_current_profile() {
+    gdbus call --session -d org.zeb.GMouse -o /org/zeb/GMouse -m org.freedesktop.DBus.Properties.Get \
+        org.zeb.GMouse1 CurrentProfile 2>/dev/null | tr -dc '0-9'
+}
+
+# Starts an xmessage of instance $1 and activates it as a pager would; its window in $x_client.
+focus_new_x_client() {
+    xmessage -name "$1" -geometry 200x80+700+600 "$1" 2>/dev/null &
+    pids+=($!)
+    x_client=
+    for _ in $(seq 100); do
+        x_client=$(xdotool search --onlyvisible --classname "^$1\$" 2>/dev/null | head -n 1 || true)
+        [ -n "$x_client" ] && break
+        sleep 0.1
+    done
+    [ -n "$x_client" ] || fail "the xmessage $1 did not show"
+    xdotool windowactivate --sync "$x_client" 2>/dev/null || true
+}
+
+# Waits until the bus says profile $1 and the report log holds a whole write (ending with the fire time,
+# 07 12) after its first $2 lines; that write on stdout.
+write_since() {
+    local n
+    for _ in $(seq 50); do
+        [ "$(bus_current_profile)" = "$1" ] && tail -n +"$(( $2 + 1 ))" "$work/reports.log" | grep -q '^07 12 ' && break
+        sleep 0.1
+    done
+    [ "$(bus_current_profile)" = "$1" ] || return 1
+    n=$(tail -n +"$(( $2 + 1 ))" "$work/reports.log" | grep -n '^07 12 ' | head -n 1 | cut -d: -f1)
+    [ -n "$n" ] || return 1
+    tail -n +"$(( $2 + 1 ))" "$work/reports.log" | head -n "$n"
+}
+
+# With the driver running on the rule above (the log holding its start's write first): the xmessage of the
+# rule gets the focus and the mouse gets profile 3, by the full write of another profile than the start's;
+# another X client, without a rule, gets it and the mouse gets the user's own profile 1 back, the very
+# write of the start. Says whether the compositor's window manager names the active X window in
+# _NET_ACTIVE_WINDOW on XWayland's root, which is what the driver watches.
+follows_x_client_focus() {
+    local start_write lines to_game back active
+    start_write=$(awk '{ print } /^07 12 / { exit }' "$work/reports.log")
+    [ "$(bus_current_profile)" = 1 ] || fail "the driver's profile before the focus moved: $(bus_current_profile)"
+
+    lines=$(wc -l <"$work/reports.log")
+    focus_new_x_client zebfocusgame
+    active=$(xprop -root -notype _NET_ACTIVE_WINDOW 2>&1 || true)
+    echo "XWayland's root: $active (the rule's window: $(printf '0x%x' "$x_client"))"
+    [[ $active == *"$(printf '0x%x' "$x_client")"* ]] ||
+        fail "the window manager does not name the focused X client in _NET_ACTIVE_WINDOW"
+    to_game=$(write_since 3 "$lines") ||
+        fail "the rule's profile 3 did not reach the mouse (profile $(bus_current_profile)); reports since: $(tail -n +"$(( lines + 1 ))" "$work/reports.log" | tr '\n' '|')"
+    [ "$(head -n 1 <<<"$to_game" | cut -c1-5)" = "07 10" ] || fail "the switch was not a whole write: $to_game"
+    [ "$to_game" != "$start_write" ] || fail "the switch wrote the start's profile again"
+
+    lines=$(wc -l <"$work/reports.log")
+    focus_new_x_client zebfocusother
+    back=$(write_since 1 "$lines") || fail "the user's profile did not come back (profile $(bus_current_profile))"
+    [ "$back" = "$start_write" ] || fail "the way back wrote another profile than the start's: $back"
+}

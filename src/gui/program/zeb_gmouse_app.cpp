@@ -23,6 +23,7 @@
 #include "platform/linux/proc_process_names.h"
 #include "platform/linux/udev_device_watcher.h"
 #include "platform/linux/uinput_input_synthesizer.h"
+#include "platform/linux/x11_focus_watcher.h"
 #include "platform/linux/x11_keyboard_grab.h"
 #include "platform/linux/xtest_input_synthesizer.h"
 
@@ -31,6 +32,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <system_error>
 
@@ -186,6 +188,15 @@ int CZEB_GMouseApp::InitInstance(const CommandLine& options) {
                                 QTimer::singleShot(delay, &driverThread, std::move(task));
                             },
                             &processNames};
+    // The X display's active window: every window of an X11 session, the X clients of a Wayland one. On
+    // KDE Plasma's Wayland KWin's script reports the native windows, whose focus XWayland sees as None.
+    std::unique_ptr<platform::X11FocusWatcher> x11Focus;
+    if (const char* display = std::getenv("DISPLAY"); display && *display)
+        x11Focus = std::make_unique<platform::X11FocusWatcher>(
+            std::string{}, session.wayland && session.isDesktop("KDE") ? platform::NoActiveWindow::LeaveToOtherWatchers
+                                                                       : platform::NoActiveWindow::ReportUnknown);
+    if (x11Focus)
+        services.focusWatchers.push_back(x11Focus.get());
     // KDE Plasma on Wayland: KWin's script reports the windows it activates, native Wayland ones too.
     std::unique_ptr<KWinFocusWatcher> kwinFocus;
     if (session.wayland && session.isDesktop("KDE")) {
