@@ -429,5 +429,32 @@ TEST_F(AppProfilesWindowTest, StatusLineNotesEachSwitchForAMoment) {
         << std::string(back.begin(), back.end());
 }
 
+// Cancel goes back to what the mouse holds: while a rule's profile is on the mouse that is the rule's profile,
+// under its own number. Apply afterwards must not save the rule's values into the user's profile, and the
+// way back still leads to the user's own.
+TEST_F(AppProfilesWindowTest, CancelWhileARulesProfileIsOnTheMouseKeepsEachProfileItsOwnValues) {
+    const ProfileStore store(ini);
+    const ProfileValues own = store.load(config(), 1);
+    const ProfileValues rules = store.load(config(), 3);
+    ASSERT_EQ(driver->addApplicationRule("Gimp", 3), std::nullopt);
+    focus(kGimp);
+    ASSERT_TRUE(mouseHoldsProfile(3));
+
+    click(mainCell(main_cells::kRevertAndHideCell));
+    EXPECT_EQ(state.currentProfile.load(), 3) << "the profile the mouse holds";
+    EXPECT_EQ(state.settings.values(), rules);
+    dialog->bringBack();
+    click(mainCell(main_cells::kApplySettingsCell));
+    EXPECT_EQ(store.load(config(), 1), own) << "the user's profile got the rule's values";
+    EXPECT_EQ(store.load(config(), 3), rules);
+    EXPECT_TRUE(mouseHoldsProfile(3));
+
+    // Apply made profile 3 the user's own choice: leaving Gimp keeps it.
+    focus(kTerminal);
+    EXPECT_EQ(state.currentProfile.load(), 3);
+    EXPECT_EQ(store.currentProfile(config()), 3);
+    EXPECT_EQ(store.load(config(), 1), own);
+}
+
 } // namespace
 } // namespace zeb::test

@@ -72,8 +72,10 @@ WriteOutcome SettingsWriter::WriteAllSettings(WriteOptions options) {
     send(DeviceCommand::FireTime, fireTimeByte(p.fireTime), 0);
 
     // Config6 is the record of what the mouse holds: kept as it was when the mouse did not get it all.
-    if (outcome.reachedMouse)
+    if (outcome.reachedMouse) {
+        s.appliedProfile = s.currentProfile.load();
         save(config_.SaveProfile(s.configPath, kAppliedProfileSection));
+    }
     save(config_.SaveProfile(s.configPath, s.currentProfile));
 
     if (written_)

@@ -26,6 +26,10 @@ struct AppState {
 
     std::atomic<Language> language{0};
     std::atomic<std::int32_t> currentProfile{0};
+    // The profile whose values the mouse was last given by a full settings write that reached it, and so the
+    // one Config6 records: CurConfig's, unless a rule of an application has put its own profile on the
+    // mouse. 0 before the first such write of the run.
+    std::atomic<std::int32_t> appliedProfile{0};
     ProfileSettings settings;
 
     // What the mouse was last given by a full settings write (DPI changes by mouse buttons use these).

@@ -260,11 +260,14 @@ void MainWindowController::OnLButtonUp(Point) {
     const std::filesystem::path& config = state_.configPath;
     switch (h) {
     case main_cells::kRevertAndHideCell: {
-        // Back to what the mouse was last given (Config6) and to the profile it was given from (CurConfig).
-        // The DPI level in memory is the mouse's own only while that profile is shown: it is kept then. After
-        // another profile was chosen it is that profile's, and Config6 keeps its own.
+        // Back to what the mouse was last given (Config6) and to the profile it was given from: CurConfig's,
+        // or the profile an application's rule put on the mouse (Apply would otherwise save that profile's
+        // values under the number of another). The DPI level in memory is the mouse's own only while that
+        // profile is shown: it is kept then. After another profile was chosen it is that profile's, and
+        // Config6 keeps its own.
         window_.hoverMain = kNoCell;
-        const std::int32_t applied = config_.ReadCurrentProfile(config);
+        const std::int32_t applied =
+            state_.appliedProfile != 0 ? state_.appliedProfile.load() : config_.ReadCurrentProfile(config);
         if (applied == state_.currentProfile)
             config_.SaveDpiLevel(config, kAppliedProfileSection);
         state_.currentProfile = applied;
