@@ -267,9 +267,9 @@ TEST_F(StatusNotifierTray, TheItemExportsTheTrayMenuWhoseEntriesRunTheTrayMenusC
         int showCommand, appProfilesCommand, exitCommand;
     };
     const Case cases[] = {
-        {1, QStringLiteral("Show Window"), QStringLiteral("Application profiles..."), QStringLiteral("Exit Driver"),
+        {1, QStringLiteral("Show Window"), QStringLiteral("Application profiles…"), QStringLiteral("Exit Driver"),
          kTrayShowCommand, kTrayAppProfilesCommand, kTrayExitCommand},
-        {0, QStringLiteral("显示窗口"), QStringLiteral("应用程序配置..."), QStringLiteral("关闭驱动"),
+        {0, QStringLiteral("显示窗口"), QStringLiteral("应用程序配置…"), QStringLiteral("关闭驱动"),
          kTrayShowCommandCn, kTrayAppProfilesCommandCn, kTrayExitCommandCn},
     };
     for (const Case& c : cases) {
@@ -319,7 +319,7 @@ TEST_F(StatusNotifierTray, TheExportedMenuFollowsALanguageSwitchWhileTheWindowIs
         return entries.size() == 3u && entries[0].label == QStringLiteral("显示窗口");
     }));
     ASSERT_EQ(entries.size(), 3u);
-    EXPECT_EQ(entries[1].label, QStringLiteral("应用程序配置..."));
+    EXPECT_EQ(entries[1].label, QStringLiteral("应用程序配置…"));
     EXPECT_EQ(entries[2].label, QStringLiteral("关闭驱动"));
 }
 
@@ -371,7 +371,7 @@ TEST_F(LateStatusNotifierWatcher, TheWindowGoesIntoAWatcherThatComesAndComesBack
     EXPECT_FALSE(window_.isVisible());
     const QString path = watcher_.host().menuPath(item);
     ASSERT_NE(path, QStringLiteral("/NO_DBUSMENU"));
-    EXPECT_EQ(watcher_.host().menu(item, path).size(), 3u); // Show Window, Application profiles..., Exit Driver
+    EXPECT_EQ(watcher_.host().menu(item, path).size(), 3u); // Show Window, Application profiles…, Exit Driver
 
     watcher_.stop();
     EXPECT_TRUE(QTest::qWaitFor([&] { return window_.isVisible(); })) << "the window stayed in a tray that went";

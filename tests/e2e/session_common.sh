@@ -25,7 +25,7 @@ registered_item() {
     esac
 }
 
-# Checks the menu the item $service $path exports: the tray menu's Show Window, Application profiles... and
+# Checks the menu the item $service $path exports: the tray menu's Show Window, Application profiles… and
 # Exit Driver.
 exports_tray_menu() {
     local menu layout label
@@ -33,7 +33,7 @@ exports_tray_menu() {
         org.kde.StatusNotifierItem Menu | grep -o "'/[^']*'" | tr -d "'")
     [ -n "$menu" ] && [ "$menu" != /NO_DBUSMENU ] || fail "the tray item exports no menu (Menu = ${menu:-none})"
     layout=$(gdbus call --session -d "$service" -o "$menu" -m com.canonical.dbusmenu.GetLayout -- 0 -1 '[]')
-    for label in 'Show Window' 'Application profiles\.\.\.' 'Exit Driver'; do
+    for label in 'Show Window' 'Application profiles…' 'Exit Driver'; do
         grep -q "'label': <'&\?$label'>" <<<"$layout" || fail "the exported menu lacks $label: $layout"
     done
 }

@@ -1,4 +1,4 @@
-// The window's part of the profiles that follow the application: the "Application profiles..." dialog (its
+// The window's part of the profiles that follow the application: the "Application profiles…" dialog (its
 // changes reach the rules file and the Driver, a refusal and a damaged file are shown, changes made under
 // it show), its entries in the system menu and the tray menu in both languages, a switch held back while a
 // dialog of the window is open, a recording runs or edits are unsaved, and the status line's note of a
@@ -254,9 +254,9 @@ TEST_F(AppProfilesWindowTest, MenuEntriesInBothLanguagesOpenTheOneDialog) {
         QString title;
         int trayCommand;
     } cases[] = {
-        {1, QStringLiteral("Application profiles..."), QStringLiteral("Application profiles"),
+        {1, QStringLiteral("Application profiles…"), QStringLiteral("Application profiles"),
          gui::kTrayAppProfilesCommand},
-        {0, QStringLiteral("应用程序配置..."), QStringLiteral("应用程序配置"), gui::kTrayAppProfilesCommandCn},
+        {0, QStringLiteral("应用程序配置…"), QStringLiteral("应用程序配置"), gui::kTrayAppProfilesCommandCn},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entry.toStdString());

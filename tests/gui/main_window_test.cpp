@@ -245,7 +245,7 @@ TEST_F(MainWindowTest, SystemMenuOpensOnAltSpaceAndOnARightClickWhereNoCellIs) {
         if (!action->isSeparator())
             texts << action->text();
     EXPECT_EQ(texts, (QStringList{QStringLiteral("Minimize"), QStringLiteral("Exit Driver"),
-                                  QStringLiteral("Application profiles..."), QStringLiteral("&About ZEB_GMouse...")}));
+                                  QStringLiteral("Application profiles…"), QStringLiteral("&About ZEB_GMouse...")}));
 
     QTest::mouseClick(dialog.get(), Qt::RightButton, Qt::NoModifier,
                       centreOf(mainCell(main_cells::kApplySettingsCell)));

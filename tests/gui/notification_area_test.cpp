@@ -44,7 +44,7 @@ TEST(NotificationArea, RightClickShowsTheTrayMenuOfTheLanguage) {
     const auto actions = tray.menu()->actions();
     ASSERT_EQ(actions.size(), 3);
     EXPECT_EQ(actions[0]->text(), QStringLiteral("显示窗口   "));
-    EXPECT_EQ(actions[1]->text(), QStringLiteral("应用程序配置..."));
+    EXPECT_EQ(actions[1]->text(), QStringLiteral("应用程序配置…"));
     EXPECT_EQ(actions[2]->text(), QStringLiteral("关闭驱动"));
     tray.menu()->hide();
 }

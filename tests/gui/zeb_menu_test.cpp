@@ -65,7 +65,7 @@ TEST(CZebMenu, CommandsReachTheHandler) {
     std::vector<int> commands;
     tray.setCommandHandler([&](int command) { commands.push_back(command); });
     actionNamed(*tray.menu(), QStringLiteral("显示窗口   "))->trigger();
-    actionNamed(*tray.menu(), QStringLiteral("应用程序配置..."))->trigger();
+    actionNamed(*tray.menu(), QStringLiteral("应用程序配置…"))->trigger();
     actionNamed(*tray.menu(), QStringLiteral("关闭驱动"))->trigger();
     EXPECT_EQ(commands, (std::vector<int>{32837, kTrayAppProfilesCommandCn, 32838}));
 }

@@ -20,7 +20,7 @@ QString exitDriverText(Language language) {
 }
 
 std::u16string appProfilesMenuText(Language language) {
-    return isEnglish(language) ? u"Application profiles..." : u"应用程序配置...";
+    return isEnglish(language) ? u"Application profiles…" : u"应用程序配置…";
 }
 
 QIcon driverIcon() {
