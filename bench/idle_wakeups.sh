@@ -12,9 +12,9 @@
 #   armed, shown        after a click on the virtual mouse's button 6 (the confirmation)
 #   unarmed, minimised  a second start, minimised by the window's own minimise button before it is armed
 #   unarmed, shown, rule
-#                       a third start with profiles that follow the application on (a rule in
-#                       app-profiles.ini): the focus watcher waits for the X server's news as in the
-#                       other states, and nothing moves the focus (Xvfb has no window manager)
+#   armed, shown, rule  a third start with profiles that follow the application on (a rule in
+#                       app-profiles.ini), before and after the confirmation: the focus watcher waits for
+#                       the X server's news, and nothing moves the focus (Xvfb has no window manager)
 # Xvfb has no window manager, so the window is minimised the way the driver asks for it, not by xdotool.
 set -euo pipefail
 bin_dir="${1:-build/bin}"
@@ -97,4 +97,7 @@ stop_driver
 
 start_driver rule
 measure "unarmed, shown, rule"
+mouse_window=$(xdotool search --pid "$pid" --name "Virtual mouse" | head -n1)
+xdotool mousemove --window "$mouse_window" 214 69 click 1
+measure "armed, shown, rule"
 stop_driver
