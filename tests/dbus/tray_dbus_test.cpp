@@ -269,8 +269,8 @@ TEST_F(StatusNotifierTray, TheItemExportsTheTrayMenuWhoseEntriesRunTheTrayMenusC
     const Case cases[] = {
         {1, QStringLiteral("Show Window"), QStringLiteral("Application profiles…"), QStringLiteral("Exit Driver"),
          kTrayShowCommand, kTrayAppProfilesCommand, kTrayExitCommand},
-        {0, QStringLiteral("显示窗口"), QStringLiteral("应用程序配置…"), QStringLiteral("关闭驱动"),
-         kTrayShowCommandCn, kTrayAppProfilesCommandCn, kTrayExitCommandCn},
+        {0, QStringLiteral("显示窗口"), QStringLiteral("应用程序配置…"), QStringLiteral("关闭驱动"), kTrayShowCommandCn,
+         kTrayAppProfilesCommandCn, kTrayExitCommandCn},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);
