@@ -104,8 +104,8 @@ protected:
     std::vector<platform::FocusWatcher*> focusWatchers;
     std::function<void(std::chrono::milliseconds, std::function<void()>)> postDelayed;
     const platform::ProcessNameReader* processNames = nullptr;
-    std::optional<bool> nativeWindowsUnseen = false; // GNOME on Wayland, for the window's dialog
-    QObject driverThread; // the driver's news from other threads arrive here; it outlives the driver
+    bool nativeWindowsUnseen = false; // GNOME on Wayland, for the window's dialog
+    QObject driverThread;             // the driver's news from other threads arrive here; it outlives the driver
     std::unique_ptr<Driver> driver;
     std::unique_ptr<gui::CZEB_GMouseDlg> dialog;
 };

@@ -282,6 +282,8 @@ private:
     void finish();
     void post(std::function<void()> task);
     ScriptResult refuseUnlessRunning() const;
+    bool isOwnWindow(const FocusedWindow& window) const;
+    ApplicationNames namesOf(const FocusedWindow& window) const;
     bool followsFocus() const;
     void followFocusSoon();
     void followFocus();

@@ -30,17 +30,26 @@ void Driver::stopFocusWatchers() {
         watcher->stop();
 }
 
+bool Driver::isOwnWindow(const FocusedWindow& window) const {
+    return services_.processNames && window.pid != 0 && window.pid == services_.processNames->ownPid();
+}
+
+ApplicationNames Driver::namesOf(const FocusedWindow& window) const {
+    ApplicationNames names;
+    if (services_.processNames && window.pid != 0)
+        names.process = services_.processNames->namesOf(window.pid);
+    names.windowInstance = window.windowInstance;
+    names.windowClass = window.windowClass;
+    return names;
+}
+
 std::vector<ApplicationNames> Driver::openApplications() const {
     std::vector<ApplicationNames> found;
     for (const platform::FocusWatcher* watcher : services_.focusWatchers)
         for (const FocusedWindow& window : watcher->openWindows()) {
-            if (services_.processNames && window.pid != 0 && window.pid == services_.processNames->ownPid())
+            if (isOwnWindow(window))
                 continue;
-            ApplicationNames names;
-            if (services_.processNames && window.pid != 0)
-                names.process = services_.processNames->namesOf(window.pid);
-            names.windowInstance = window.windowInstance;
-            names.windowClass = window.windowClass;
+            ApplicationNames names = namesOf(window);
             const std::string shown = names.shownName();
             if (shown.empty())
                 continue;
@@ -48,14 +57,8 @@ std::vector<ApplicationNames> Driver::openApplications() const {
                              [&](const ApplicationNames& seen) { return sameAppName(seen.shownName(), shown); }))
                 found.push_back(std::move(names));
         }
-    auto lower = [](std::string text) {
-        for (char& c : text)
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-        return text;
-    };
-    std::stable_sort(found.begin(), found.end(), [&](const ApplicationNames& a, const ApplicationNames& b) {
-        return lower(a.shownName()) < lower(b.shownName());
+    std::stable_sort(found.begin(), found.end(), [](const ApplicationNames& a, const ApplicationNames& b) {
+        return appNameLess(a.shownName(), b.shownName());
     });
     return found;
 }
@@ -68,7 +71,7 @@ bool Driver::followsFocus() const {
 void Driver::onWindowFocused(const FocusedWindow& window) {
     if (state_.closed)
         return;
-    if (services_.processNames && window.pid != 0 && window.pid == services_.processNames->ownPid()) {
+    if (isOwnWindow(window)) {
         // The driver's own window: the user came to the driver, no application left. A switch still
         // waiting for its quiet period is dropped, and the mouse keeps what it has.
         ++focusGeneration_;
@@ -85,14 +88,8 @@ void Driver::onWindowFocused(const FocusedWindow& window) {
 void Driver::followFocusSoon() {
     if (!focusedWindow_)
         return;
-    if (!focusedNames_) {
-        ApplicationNames names;
-        if (services_.processNames)
-            names.process = services_.processNames->namesOf(focusedWindow_->pid);
-        names.windowInstance = focusedWindow_->windowInstance;
-        names.windowClass = focusedWindow_->windowClass;
-        focusedNames_ = std::move(names);
-    }
+    if (!focusedNames_)
+        focusedNames_ = namesOf(*focusedWindow_);
     switchPending_ = true;
     const std::uint64_t generation = ++focusGeneration_;
     auto followUp = [this, generation] {

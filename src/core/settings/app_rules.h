@@ -66,6 +66,8 @@ std::optional<std::string> checkAppName(std::string_view name);
 
 // ASCII letters compared without case; every other byte as it is.
 bool sameAppName(std::string_view a, std::string_view b);
+// The order of names for a list a user reads: ASCII letters without case, every other byte as it is.
+bool appNameLess(std::string_view a, std::string_view b);
 
 // The rules file in the user's folder (AppState::exeDir).
 std::filesystem::path appRulesPathFor(const std::filesystem::path& userFolder);

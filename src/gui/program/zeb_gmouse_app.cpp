@@ -204,7 +204,10 @@ int CZEB_GMouseApp::InitInstance(const CommandLine& options) {
         services.focusWatchers.push_back(kwinFocus.get());
     }
     Driver driver(state_, std::move(services));
-    CZEB_GMouseDlg dialog(driver);
+    WindowServices windowServices;
+    // GNOME on Wayland tells no other program which native window has the focus.
+    windowServices.nativeWindowsUnseen = session.wayland && session.isDesktop("GNOME");
+    CZEB_GMouseDlg dialog(driver, std::move(windowServices));
     messages.setOwner(&dialog);
     messages.setWhileOpen([&dialog](bool open) { open ? dialog.dialogOpened() : dialog.dialogClosed(); });
     keyCapture.deliverTo([&dialog](const KeyMessage& message) { dialog.recordKey(message); });

@@ -1,6 +1,5 @@
 #include "gui/ui/zeb_gmouse_dlg.h"
 
-#include "core/app/desktop_session.h"
 #include "core/ui/cell_ids.h"
 #include "core/ui/hit_test.h"
 #include "core/ui/paint_steps.h"
@@ -11,7 +10,6 @@
 #include "gui/ui/about_dialog.h"
 #include "gui/ui/file_dialog.h"
 #include "gui/ui/warning_dialog.h"
-#include "platform/linux/desktop_choice.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -234,14 +232,9 @@ void CZEB_GMouseDlg::openAppProfiles() {
     }
     if (state_.closed)
         return;
-    bool nativeWindowsUnseen = false;
-    if (services_.nativeWindowsUnseen)
-        nativeWindowsUnseen = *services_.nativeWindowsUnseen;
-    else if (detectSession(currentSessionEnvironment()) == SessionKind::Wayland)
-        nativeWindowsUnseen = platform::DesktopSession::fromEnvironment(true).isDesktop("GNOME");
     // Not modal: the window stays usable beside it. It goes when it is closed, or with the driver's end
     // (rejectOpenDialogs).
-    appProfiles_ = new AppProfilesDialog(driver_, state_.language, nativeWindowsUnseen, this);
+    appProfiles_ = new AppProfilesDialog(driver_, state_.language, services_.nativeWindowsUnseen, this);
     appProfiles_->setAttribute(Qt::WA_DeleteOnClose);
     dialogOpened();
     connect(appProfiles_, &QDialog::finished, this, &CZEB_GMouseDlg::dialogClosed);

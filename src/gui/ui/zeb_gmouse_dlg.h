@@ -58,9 +58,9 @@ struct WindowServices {
     std::function<std::optional<std::filesystem::path>(const FileDialogRequest&)> chooseFile;
     // Opens a checked http(s) address; empty: the desktop's browser.
     std::function<void(std::u16string_view)> openUrl;
-    // Whether the focus of native Wayland windows is beyond the driver here (GNOME on Wayland); empty: read
-    // from the session's environment.
-    std::optional<bool> nativeWindowsUnseen;
+    // The focus of native Wayland windows is beyond the driver here (GNOME on Wayland): the application
+    // profiles dialog says so. The program knows its session.
+    bool nativeWindowsUnseen = false;
 };
 
 // Command of the system-menu entry that opens the about box.
