@@ -96,7 +96,8 @@ int lockTheFile(const std::string& lockFile, std::chrono::milliseconds wait) {
     const std::string folderName = std::filesystem::path(lockFile).parent_path().string();
     struct stat folder {};
     const bool folderKnown = ::stat(folderName.empty() ? "." : folderName.c_str(), &folder) == 0;
-    for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+    // Each time the file went between an open and its lock counts; a wait for a file we may not open does not.
+    for (int vanished = 0; vanished < kOpenAttempts;) {
         // O_EXCL never follows a link; an existing file is opened without following one either, and a FIFO
         // in its place does not block the open.
         int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kOwnLockFileMode);
@@ -104,8 +105,10 @@ int lockTheFile(const std::string& lockFile, std::chrono::milliseconds wait) {
             setLockFileMode(fd, folderKnown ? &folder : nullptr);
         } else if (errno == EEXIST) {
             fd = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-            if (fd < 0 && errno == ENOENT)
-                continue; // removed by its last holder between the two opens
+            if (fd < 0 && errno == ENOENT) {
+                ++vanished; // removed by its last holder between the two opens
+                continue;
+            }
             if (fd < 0 && errno == EACCES) {
                 // A writer of the folder we may not open holds it (a group member's file in a folder whose
                 // group we are not in): it goes when that write ends.
@@ -127,6 +130,7 @@ int lockTheFile(const std::string& lockFile, std::chrono::milliseconds wait) {
                                  ::unlink(lockFile.c_str()) == 0) {
             // No writer of this version made it; whoever holds it is left with a file nobody looks at.
             ::close(fd);
+            ++vanished;
             continue;
         }
         const int locked = lockUntil(fd, deadline);
@@ -139,6 +143,7 @@ int lockTheFile(const std::string& lockFile, std::chrono::milliseconds wait) {
             return kBusy;
         if (locked != 0)
             return -1;
+        ++vanished;
     }
     return -1;
 }
