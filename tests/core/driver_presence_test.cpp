@@ -133,7 +133,7 @@ TEST(RuntimeFolderTest, OnlyAFolderOfTheUsersOwnThatNoOneElseMayWriteIsUsed) {
     }
 }
 
-// The walk: a portable copy in a folder others may read (0755) still holds the mark an older
+// A portable copy in a folder others may read (0755) still holds the mark an older
 // version left there (0644). A user in none of the owner's groups opens it read-only and holds an exclusive
 // lock on it. The owner's command and driver pay no attention to it: the command writes, the driver takes
 // its mark at once, and the old file goes. The other user cannot open the new mark.

@@ -74,7 +74,7 @@ TEST(FileWriteLockTest, ALockFileOpensToTheFoldersWritersOnly) {
     }
 }
 
-// The walk: an older version left `.config.ini.zeb-lock` readable by all in a portable copy others
+// A shared copy: an older version left `.config.ini.zeb-lock` readable by all in a portable copy others
 // may read (0755); a user in none of the owner's groups opens it and holds an exclusive lock on it. The
 // owner's saves go through at once, and the other user holds a lock on a file nobody looks at any more. In a
 // folder only its owner may enter, a file of the same mode is a lock like any other (and a holder of it a
@@ -110,6 +110,35 @@ TEST(FileWriteLockTest, AnOldLockFileAnyoneCouldOpenIsReplacedNotWaitedFor) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(lockFile)));
     other.send("done");
     EXPECT_EQ(other.finish(), 0);
+}
+
+// Something else in the lock file's place (put there by a user who may write the folder): it is neither
+// followed, nor opened as a FIFO (no wait for a writer), nor changed; the save goes through, kept apart from
+// this process's other threads only.
+TEST(FileWriteLockTest, ALinkFifoOrFolderInTheLockFilesPlaceIsLeftAsItIs) {
+    for (const char* planted : {"link", "fifo", "folder"}) {
+        SCOPED_TRACE(planted);
+        test::TempDir dir, elsewhere;
+        const fs::path config = dir / "config.ini";
+        const fs::path lockFile = dir / ".config.ini.zeb-lock";
+        const fs::path victim = elsewhere / "victim";
+        test::writeBytes(victim, "kept");
+        const std::string kind = planted;
+        if (kind == "link")
+            fs::create_symlink(victim, lockFile);
+        else if (kind == "fifo")
+            ASSERT_EQ(::mkfifo(lockFile.c_str(), 0666), 0);
+        else
+            fs::create_directory(lockFile);
+        PrivateProfile ini;
+        EXPECT_TRUE(ini.writeString(u"Config1", u"FireTime", u"72", config));
+        EXPECT_EQ(ini.getString(u"Config1", u"FireTime", u"", 8, config), u"72");
+        const auto st = fs::symlink_status(lockFile);
+        EXPECT_EQ(st.type(), kind == "link"   ? fs::file_type::symlink
+                             : kind == "fifo" ? fs::file_type::fifo
+                                              : fs::file_type::directory);
+        EXPECT_EQ(test::readBytes(victim), "kept");
+    }
 }
 
 // A writer that keeps the lock (stopped, or a group member holding it on purpose) is waited for up to the

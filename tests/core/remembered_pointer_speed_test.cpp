@@ -98,8 +98,8 @@ TEST_F(RememberedGnomeSpeedTest, AFileOfAnotherDesktopIsLeftForIt) {
 }
 
 // The remembered speed is the user's own desktop state. An older version kept it beside config.ini, where
-// in a group-shared portable copy (2775) another member can write one: the case is a member's
-// `Desktop=GNOME` / `Value=-1`, which left the victim's GNOME speed at -1.0 for good. Only a file of the
+// in a group-shared portable copy (2775) another member can write one: a member's `Desktop=GNOME` /
+// `Value=-1` would leave the victim's GNOME speed at -1.0 for good. Only a file of the
 // user's own (a regular file no one else may write) is read, and only such a file is moved into the user's
 // state folder; anything else stays where it is, unread.
 TEST_F(RememberedGnomeSpeedTest, OnlyTheUsersOwnOldFileIsMovedAndUsed) {
@@ -112,7 +112,7 @@ TEST_F(RememberedGnomeSpeedTest, OnlyTheUsersOwnOldFileIsMovedAndUsed) {
         bool used;
     };
     const Case cases[] = {
-        {"a group member's file (the issue's case)", 0644, true, false, false},
+        {"a group member's file", 0644, true, false, false},
         {"a group member's file made writable by the user", 0666, true, false, false},
         {"the user's own file, group-writable", 0664, false, false, false},
         {"a link to a file of the user's", 0600, false, true, false},
