@@ -56,6 +56,8 @@ TEST(DriverPresenceTest, ToolsWriteOnlyWhileNoDriverHoldsTheFolder) {
     ASSERT_EQ(::stat(mark.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u) << "no one else may open the mark and hold it";
     EXPECT_TRUE(fs::is_empty(dir.path())) << "nothing is left beside the files";
+    driver.release();
+    EXPECT_TRUE(fs::is_empty(runtime.path())) << "the last holder left its mark behind";
 }
 
 TEST(DriverPresenceTest, AFolderThatCannotHoldTheMarkHasNoDriverOnIt) {

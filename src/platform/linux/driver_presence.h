@@ -3,7 +3,8 @@
 // Whether a driver of this user runs on the files of a folder (config.ini and the macro files), whichever
 // session or bus it runs in. The running driver holds an exclusive advisory lock (flock) on a mark file in
 // the user's runtime folder (private_folders.h), named after the folder's device and inode, for its whole
-// run; the system drops it when the driver ends, however it ends. The shell tool, before it writes those
+// run; the system drops it when the driver ends, however it ends, and the last holder that lets go
+// normally removes the file. The shell tool, before it writes those
 // files itself, takes a shared lock on the same file without waiting: it fails while a driver holds it,
 // and while the tool holds it no driver can start and read the files half written. Several tools hold it
 // at once.
@@ -49,8 +50,13 @@ public:
     // Why the runtime folder could not be had, after a claim that needed it; one line.
     const std::string& problem() const { return problem_; }
 
+    ~DriverPresence() { release(); }
+    DriverPresence(const DriverPresence&) = delete;
+    DriverPresence& operator=(const DriverPresence&) = delete;
+
     bool held() const { return fd_.has_value(); }
-    void release() { fd_.reset(); }
+    // Lets go; the mark file goes with the last holder.
+    void release();
 
     // The mark file of `folder` (the folder's device and inode name it); empty when the folder is not there
     // or no runtime folder could be had (problem() says why).
@@ -60,6 +66,7 @@ private:
     std::optional<std::filesystem::path> runtimeFolder_;
     std::string problem_;
     std::optional<UniqueFd> fd_;
+    std::filesystem::path mark_; // the mark while held
 };
 
 // The name older versions gave the mark, beside the files.
