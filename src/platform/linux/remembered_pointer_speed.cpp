@@ -39,12 +39,14 @@ std::optional<std::string> narrow(std::u16string_view text) {
 
 // The bytes of `file` when it is a regular file of this user's that no one else may write, read through one
 // open that follows no link, so that what was checked is what is read.
-std::optional<std::string> ownFileBytes(const std::filesystem::path& file) {
+std::optional<std::string> ownFileBytes(const std::filesystem::path& file, struct stat* opened = nullptr) {
     UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     struct stat st {};
     if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
         (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
         return std::nullopt;
+    if (opened)
+        *opened = st;
     std::string bytes;
     if (readAll(fd.get(), bytes, kMaxFileBytes) != 0)
         return std::nullopt;
@@ -59,7 +61,8 @@ bool moveOldRememberedSpeed(const std::filesystem::path& configFolder, const std
     struct stat st {};
     if (::lstat(old.c_str(), &st) != 0)
         return true;
-    const auto bytes = ownFileBytes(old);
+    struct stat moved {};
+    const auto bytes = ownFileBytes(old, &moved);
     if (!bytes)
         return true; // another user's, or a link: not the user's desktop state
     if (::lstat(target.c_str(), &st) == 0)
@@ -77,7 +80,9 @@ bool moveOldRememberedSpeed(const std::filesystem::path& configFolder, const std
         ::unlink(temporary.c_str());
         return false;
     }
-    ::unlink(old.c_str());
+    // Only the file that was read goes: one a member of a shared folder put in its place meanwhile stays.
+    if (::lstat(old.c_str(), &st) == 0 && st.st_dev == moved.st_dev && st.st_ino == moved.st_ino)
+        ::unlink(old.c_str());
     return true;
 }
 
