@@ -14,6 +14,7 @@
 #include "platform/linux/text_codec.h"
 #include "platform/linux/user_folder.h"
 
+#include <cstdio>
 #include <system_error>
 
 namespace zeb::ctl {
@@ -63,10 +64,23 @@ Error FileBackend::prepareWrite() {
     }
     // A driver this command cannot reach over its session bus (cron, ssh, another bus address) still runs
     // on these files: a change written here would be overwritten by its next save.
-    if (!presence_.held() && !presence_.claimForTool(paths_.exeDir))
+    if (presence_.held())
+        return std::nullopt;
+    switch (presence_.claimForTool(paths_.exeDir)) {
+    case platform::ToolClaim::DriverRuns:
         return "a running driver uses the files in " + text(paths_.exeDir) +
                " but is not reachable on this session bus, so nothing was changed: run the command in the "
                "driver's desktop session (or with its DBUS_SESSION_BUS_ADDRESS), or end the driver first";
+    case platform::ToolClaim::NoRuntimeFolder:
+        // A driver of this user has no mark to show either (it said so when it started): go on, once told.
+        if (!toldNoRuntimeFolder_)
+            std::fprintf(stderr, "zeb-gmouse-ctl: cannot see whether a driver runs on %s (%s)\n",
+                         text(paths_.exeDir).c_str(), presence_.problem().c_str());
+        toldNoRuntimeFolder_ = true;
+        break;
+    case platform::ToolClaim::Claimed:
+        break;
+    }
     return std::nullopt;
 }
 

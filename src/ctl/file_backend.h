@@ -59,6 +59,7 @@ private:
     platform::PrivateProfile ini_;
     // Held from the first write of this command on: no driver starts on the files meanwhile.
     platform::DriverPresence presence_;
+    bool toldNoRuntimeFolder_ = false;
 };
 
 } // namespace zeb::ctl

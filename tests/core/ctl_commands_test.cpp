@@ -13,13 +13,19 @@
 #include "core/ui/cell_ids.h"
 #include "platform/fake/virtual_mouse.h"
 #include "platform/linux/driver_presence.h"
+#include "support/other_user.h"
 #include "support/recording_sinks.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
@@ -480,6 +486,41 @@ TEST_F(CtlTest, AnInstalledCopyReadsTheInstalledFilesAndSeedsTheUserFolderOnTheF
     EXPECT_EQ(ProfileStore(ini).load(user / "config.ini", 2).fireTime, 44);
     EXPECT_TRUE(fs::exists(user / "Macro_EN.dat"));
     EXPECT_EQ(readBytes(dir / "config.ini"), installed) << "the installed file stays as shipped";
+}
+
+// A portable copy others may read (0755), where an older version left its driver mark and a lock file
+// readable by all, and a user in none of the owner's groups holds both locked. With no driver running, the
+// owner's change is stored at once, not refused as if a driver ran, nor held up by the lock.
+TEST_F(CtlTest, LocksAnotherUserHoldsInTheFolderKeepNoCommandOut) {
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    for (const char* name : {".zeb-driver.lock", ".config.ini.zeb-lock"}) {
+        const int fd = ::open((dir / name).c_str(), O_RDWR | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0);
+        ::fchmod(fd, 0644);
+        ::close(fd);
+    }
+    test::OtherUser other([&](int fromTest, int toTest) {
+        bool holding = true;
+        for (const char* name : {".zeb-driver.lock", ".config.ini.zeb-lock"}) {
+            const int fd = ::open((dir / name).c_str(), O_RDONLY);
+            holding = holding && fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        }
+        test::writeLine(toTest, holding ? "holding" : "cannot");
+        test::readLine(fromTest);
+        return 0;
+    });
+    ASSERT_EQ(other.answer(), "holding");
+
+    const auto started = std::chrono::steady_clock::now();
+    const CtlRun set = run({"profile", "set", "1", "FIRE_TIME=72"});
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    std::printf("profile set took %lld ms\n", static_cast<long long>(took.count()));
+    EXPECT_EQ(set.status, kExitDone) << set.err;
+    EXPECT_EQ(set.err, "");
+    EXPECT_EQ(profile(1).fireTime, 72);
+    EXPECT_LT(took, std::chrono::milliseconds(2000)) << "the command waited on another user's lock";
+    other.send("done");
+    EXPECT_EQ(other.finish(), 0);
 }
 
 // A driver runs on these files but this command cannot reach it over its session bus (cron, ssh, another

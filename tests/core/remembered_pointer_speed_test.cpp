@@ -6,8 +6,10 @@
 #include "platform/linux/desktop_choice.h"
 #include "platform/linux/gsettings_pointer_settings.h"
 #include "platform/linux/kwin_pointer_settings.h"
+#include "platform/linux/private_folders.h"
 #include "platform/linux/remembered_pointer_speed.h"
 #include "support/kwin_stand_in.h"
+#include "support/other_user.h"
 #include "support/private_session_bus.h"
 #include "support/temp_dir.h"
 #include "support/test_gsettings.h"
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sys/stat.h>
 
 namespace zeb::platform {
 namespace {
@@ -92,6 +95,98 @@ TEST_F(RememberedGnomeSpeedTest, AFileOfAnotherDesktopIsLeftForIt) {
     onGnome->restorePointerSpeed(10);
     EXPECT_DOUBLE_EQ(desktopSpeed(), kUsersSpeed) << "this run's own value still goes back";
     EXPECT_EQ(test::readBytes(file()), kdeFile);
+}
+
+// The remembered speed is the user's own desktop state. An older version kept it beside config.ini, where
+// in a group-shared portable copy (2775) another member can write one: a member's `Desktop=GNOME` /
+// `Value=-1` would leave the victim's GNOME speed at -1.0 for good. Only a file of the
+// user's own (a regular file no one else may write) is read, and only such a file is moved into the user's
+// state folder; anything else stays where it is, unread.
+TEST_F(RememberedGnomeSpeedTest, OnlyTheUsersOwnOldFileIsMovedAndUsed) {
+    const std::string planted = "[DesktopPointerSpeed]\r\nDesktop=GNOME\r\nValue=-1\r\n";
+    struct Case {
+        const char* what;
+        mode_t mode;
+        bool ofAnotherUser; // root only
+        bool link;          // a link to a file of the user's with those bytes
+        bool used;
+    };
+    const Case cases[] = {
+        {"a group member's file", 0644, true, false, false},
+        {"a group member's file made writable by the user", 0666, true, false, false},
+        {"the user's own file, group-writable", 0664, false, false, false},
+        {"a link to a file of the user's", 0600, false, true, false},
+        {"the user's own file from an older version", 0644, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.ofAnotherUser && !test::canBeAnotherUser())
+            continue; // only root can give a file to another user
+        test::TempDir copy, state, elsewhere;
+        ASSERT_EQ(::chmod(copy.path().c_str(), 02775), 0);
+        const fs::path old = copy / kOldRememberedSpeedFileName;
+        const fs::path written = c.link ? elsewhere / "speed" : old;
+        test::writeBytes(written, planted);
+        ASSERT_EQ(::chmod(written.c_str(), c.mode), 0);
+        if (c.ofAnotherUser) {
+            ASSERT_EQ(::chown(written.c_str(), test::kNobody, test::kNoGroup), 0);
+        }
+        if (c.link)
+            fs::create_symlink(written, old);
+        g_settings_set_double(desktop_, kGnomeMouseSpeedKey, kUsersSpeed);
+
+        {
+            auto driver = makeDriverPointerSettings(PointerBackend::GnomeSettings, state.path(), copy.path());
+            EXPECT_DOUBLE_EQ(desktopSpeed(), c.used ? -1.0 : kUsersSpeed) << "at the start";
+            EXPECT_EQ(fs::exists(fs::symlink_status(old)), !c.used);
+            ASSERT_TRUE(driver->setPointerSpeed(18));
+            driver->restorePointerSpeed(10);
+        }
+        EXPECT_DOUBLE_EQ(desktopSpeed(), c.used ? -1.0 : kUsersSpeed) << "after the driver's end";
+        EXPECT_FALSE(fs::exists(state / kRememberedSpeedFileName));
+        if (!c.used) {
+            EXPECT_EQ(test::readBytes(written), planted) << "what was not the user's was changed";
+        }
+    }
+}
+
+// A file in the state folder itself is read only when it is the user's own, too (root only: a file of
+// another user there).
+TEST_F(RememberedGnomeSpeedTest, AFileOfAnotherUserInTheStateFolderIsNotUsed) {
+    if (!test::canBeAnotherUser())
+        GTEST_SKIP() << "only root can give a file to another user";
+    test::writeBytes(file(), "[DesktopPointerSpeed]\r\nDesktop=GNOME\r\nValue=-1\r\n");
+    ASSERT_EQ(::chown(file().c_str(), test::kNobody, test::kNoGroup), 0);
+    auto driver = startDriver();
+    EXPECT_DOUBLE_EQ(desktopSpeed(), kUsersSpeed);
+    ASSERT_TRUE(driver->setPointerSpeed(2));
+    driver->restorePointerSpeed(10);
+    EXPECT_DOUBLE_EQ(desktopSpeed(), kUsersSpeed);
+}
+
+TEST(StateFolderTest, TheUsersOwnFolderUnderXdgStateHomeOrHome) {
+    const uid_t me = ::geteuid();
+    test::TempDir root;
+    const fs::path xdg = root / "state";
+    const fs::path home = root / "home";
+    const PrivateFolder fromXdg = stateFolderFor(xdg.string(), home.string(), me);
+    EXPECT_EQ(fromXdg.path, xdg / "ZEB_GMouse");
+    struct stat st {};
+    ASSERT_EQ(::stat(fromXdg.path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_EQ(stateFolderFor("relative", home.string(), me).path, home / ".local/state/ZEB_GMouse");
+    EXPECT_FALSE(stateFolderFor("", "relative", me).usable());
+    // A link or a folder others may write in the folder's place is not the user's own.
+    const fs::path linked = root / "linked";
+    fs::create_directories(linked);
+    fs::create_directory_symlink(root / "home", linked / "ZEB_GMouse");
+    EXPECT_FALSE(stateFolderFor(linked.string(), "", me).usable());
+    const fs::path open = root / "open";
+    fs::create_directories(open / "ZEB_GMouse");
+    ASSERT_EQ(::chmod((open / "ZEB_GMouse").c_str(), 0777), 0);
+    const PrivateFolder refused = stateFolderFor(open.string(), "", me);
+    EXPECT_FALSE(refused.usable());
+    EXPECT_NE(refused.problem.find("may be written by other users"), std::string::npos) << refused.problem;
 }
 
 // A desktop whose settings service can be made to stop answering; its value outlives the objects (runs)

@@ -20,7 +20,7 @@ source "$(dirname "$0")/e2e_common.sh"
 on_failure() {
     echo "--- driver errors:"; cat "$work/driver.err" 2>/dev/null
     echo "--- reports:"; tail -n 5 "$work/reports.log" 2>/dev/null
-    echo "--- remembered:"; cat "$work/.zeb-desktop-pointer-speed" 2>/dev/null
+    echo "--- remembered:"; cat "${remembered:-}" 2>/dev/null
 }
 copy_program "$bin"
 unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS QT_QPA_PLATFORM
@@ -34,7 +34,7 @@ export XDG_CONFIG_HOME="$work/config" XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_TYPE
 speed() { gsettings get org.gnome.desktop.peripherals.mouse speed; }
 gsettings set org.gnome.desktop.peripherals.mouse speed 0.25
 [ "$(speed)" = 0.25 ] || fail "the key file backend does not keep the speed: $(speed)"
-remembered="$work/.zeb-desktop-pointer-speed"
+remembered="$XDG_STATE_HOME/ZEB_GMouse/desktop-pointer-speed"
 
 # Starts a virtual X server of its own, the DISPLAY from here on; its process in $xserver.
 start_x_server() {
@@ -58,7 +58,7 @@ start_driver() {
     wait_for_window '^KT7 GAMING MOUSE$' >/dev/null || fail "the main window did not show"
     wait_for_profile_sent || fail "the profile did not reach the mouse"
     [ "$(speed)" != 0.25 ] || fail "the driver did not change GNOME's speed"
-    [ -f "$remembered" ] || fail "the user's speed is not kept beside config.ini"
+    [ -f "$remembered" ] || fail "the user's speed is not kept in the user's state folder"
     grep -q '^Value=0.25' "$remembered" || fail "kept: $(cat "$remembered")"
 }
 

@@ -1,6 +1,6 @@
 # Sourced by the end-to-end scripts (bash, set -euo pipefail): a work folder that goes away at the end
 # with every process listed in `pids`, fail(), a private runtime folder (the single-instance lock and
-# socket of one test), and the waits they share. A script may define on_failure to add to a failure's
+# socket of one test, the driver's mark), a private state folder, and the waits they share. A script may define on_failure to add to a failure's
 # report.
 
 work=$(mktemp -d)
@@ -20,6 +20,8 @@ fail() {
 
 export XDG_RUNTIME_DIR="$work/run"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
+# The user's state folder (the desktop's own pointer speed while a driver has it changed), out of the home.
+export XDG_STATE_HOME="$work/state"
 
 # Copies the program and the user macro files from the bin folder $1 into the work folder and links
 # the skin there; config.ini too unless $2 names another one to use.

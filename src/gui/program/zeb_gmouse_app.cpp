@@ -20,6 +20,7 @@
 #include "platform/linux/hidapi_bus.h"
 #include "platform/linux/linux_host_shell.h"
 #include "platform/linux/linux_thread_priority.h"
+#include "platform/linux/private_folders.h"
 #include "platform/linux/proc_process_names.h"
 #include "platform/linux/udev_device_watcher.h"
 #include "platform/linux/uinput_input_synthesizer.h"
@@ -134,7 +135,8 @@ int CZEB_GMouseApp::InitInstance(const CommandLine& options) {
         std::fprintf(stderr,
                      "ZEB_GMouse: cannot mark %s as in use (%s): a zeb-gmouse-ctl outside this session "
                      "may write the files while this driver runs\n",
-                     state_.exeDir.c_str(), why.message().c_str());
+                     state_.exeDir.c_str(),
+                     presence.problem().empty() ? why.message().c_str() : presence.problem().c_str());
 
     platform::PrivateProfile ini;
     QtMessageSink messages;
@@ -146,9 +148,19 @@ int CZEB_GMouseApp::InitInstance(const CommandLine& options) {
     const platform::DesktopSession session =
         platform::DesktopSession::fromEnvironment(sessionKind == SessionKind::Wayland);
     keyCapture.captureWindowKeysOnly(session.wayland);
-    // A speed an earlier run of this user left changed (killed before its close routine) goes back here.
-    const auto pointerBackend =
-        platform::makeDriverPointerSettings(platform::choosePointerBackend(session), state_.exeDir);
+    // A speed an earlier run of this user left changed (killed before its close routine) goes back here. It
+    // is kept in the user's own state folder, never beside the files, which other users may share.
+    const platform::PointerBackend pointerKind = platform::choosePointerBackend(session);
+    platform::PrivateFolder stateFolder;
+    if (platform::keepsSpeedAcrossSessions(pointerKind)) {
+        stateFolder = platform::currentStateFolder();
+        if (!stateFolder.usable())
+            std::fprintf(stderr,
+                         "ZEB_GMouse: %s: the desktop's own pointer speed is not kept while this driver "
+                         "runs; the close routine still puts it back\n",
+                         stateFolder.problem.c_str());
+    }
+    const auto pointerBackend = platform::makeDriverPointerSettings(pointerKind, stateFolder.path, state_.exeDir);
     platform::PointerSettings& pointer = *pointerBackend;
     // X11: XTEST. Wayland: uinput, whose keys reach every window; XTEST where it cannot be had.
     const InputBackendChoice inputChoice =

@@ -6,6 +6,7 @@
 #include "platform/linux/x11_pointer_settings.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <ranges>
 
@@ -64,11 +65,15 @@ bool keepsSpeedAcrossSessions(PointerBackend backend) {
 }
 
 std::unique_ptr<PointerSettings> makeDriverPointerSettings(PointerBackend backend,
-                                                           const std::filesystem::path& userFolder) {
-    if (!keepsSpeedAcrossSessions(backend))
+                                                           const std::filesystem::path& stateFolder,
+                                                           const std::filesystem::path& configFolder) {
+    if (!keepsSpeedAcrossSessions(backend) || stateFolder.empty())
         return makePointerSettings(backend);
+    if (!configFolder.empty() && !moveOldRememberedSpeed(configFolder, stateFolder))
+        std::fprintf(stderr, "ZEB_GMouse: cannot move %s into %s\n",
+                     (configFolder / kOldRememberedSpeedFileName).c_str(), stateFolder.c_str());
     auto remembered = std::make_unique<RememberedPointerSpeed>(
-        makePointerSettings(backend), backend == PointerBackend::KWin ? "KWin" : "GNOME", userFolder);
+        makePointerSettings(backend), backend == PointerBackend::KWin ? "KWin" : "GNOME", stateFolder);
     remembered->putBackLeftover();
     return remembered;
 }

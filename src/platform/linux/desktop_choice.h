@@ -35,9 +35,12 @@ std::unique_ptr<PointerSettings> makePointerSettings(PointerBackend backend);
 bool keepsSpeedAcrossSessions(PointerBackend backend);
 
 // The pointer settings of a starting driver: where the desktop keeps the speed across sessions, its own
-// value is remembered in `userFolder` until it is put back (remembered_pointer_speed.h), and a value an
-// earlier run could not put back goes back now. Call once per user, from the only driver that runs.
+// value is remembered in the user's `stateFolder` until it is put back (remembered_pointer_speed.h), and a
+// value an earlier run could not put back goes back now; an older version's file of the user's in
+// `configFolder` is moved there first. Without a state folder (empty) nothing is remembered. Call once per
+// user, from the only driver that runs.
 std::unique_ptr<PointerSettings> makeDriverPointerSettings(PointerBackend backend,
-                                                           const std::filesystem::path& userFolder);
+                                                           const std::filesystem::path& stateFolder,
+                                                           const std::filesystem::path& configFolder = {});
 
 } // namespace zeb::platform

@@ -1,5 +1,11 @@
 #include "platform/linux/remembered_pointer_speed.h"
 
+#include "platform/linux/unique_fd.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
 #include <cstdio>
 #include <system_error>
@@ -13,6 +19,8 @@ constexpr std::u16string_view kDesktopKey = u"Desktop";
 constexpr std::u16string_view kRecordKey = u"Value";
 // Far longer than any record of a desktop's mice.
 constexpr std::size_t kRecordChars = 4096;
+// Far larger than any file of ours; a bigger one is not one.
+constexpr std::size_t kMaxFileBytes = 64 * 1024;
 
 // The records are ASCII (device names and numbers); anything else never came from a backend.
 std::u16string wide(std::string_view text) {
@@ -29,14 +37,65 @@ std::optional<std::string> narrow(std::u16string_view text) {
     return result;
 }
 
+// The bytes of `file` when it is a regular file of this user's that no one else may write, read through one
+// open that follows no link, so that what was checked is what is read.
+std::optional<std::string> ownFileBytes(const std::filesystem::path& file, struct stat* opened = nullptr) {
+    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    struct stat st {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+        (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return std::nullopt;
+    if (opened)
+        *opened = st;
+    std::string bytes;
+    if (readAll(fd.get(), bytes, kMaxFileBytes) != 0)
+        return std::nullopt;
+    return bytes;
+}
+
 } // namespace
 
+bool moveOldRememberedSpeed(const std::filesystem::path& configFolder, const std::filesystem::path& stateFolder) {
+    const std::filesystem::path old = configFolder / kOldRememberedSpeedFileName;
+    const std::filesystem::path target = stateFolder / kRememberedSpeedFileName;
+    struct stat st {};
+    if (::lstat(old.c_str(), &st) != 0)
+        return true;
+    struct stat moved {};
+    const auto bytes = ownFileBytes(old, &moved);
+    if (!bytes)
+        return true; // another user's, or a link: not the user's desktop state
+    if (::lstat(target.c_str(), &st) == 0)
+        return true; // a newer value is kept already; the old one stays for the user to look at
+    // Written whole under another name in the private folder, then given its name.
+    const std::filesystem::path temporary = target.string() + ".moving";
+    {
+        UniqueFd out(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+        if (out.get() < 0 || writeAll(out.get(), *bytes) != 0 || ::fsync(out.get()) != 0 || !out.close()) {
+            ::unlink(temporary.c_str());
+            return false;
+        }
+    }
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    // Only the file that was read goes: one a member of a shared folder put in its place meanwhile stays.
+    if (::lstat(old.c_str(), &st) == 0 && st.st_dev == moved.st_dev && st.st_ino == moved.st_ino)
+        ::unlink(old.c_str());
+    return true;
+}
+
 RememberedPointerSpeed::RememberedPointerSpeed(std::unique_ptr<PointerSettings> desktopSpeed, std::string desktop,
-                                               const std::filesystem::path& userFolder)
-    : inner_(std::move(desktopSpeed)), desktop_(std::move(desktop)), file_(userFolder / kRememberedSpeedFileName) {}
+                                               const std::filesystem::path& stateFolder)
+    : inner_(std::move(desktopSpeed)), desktop_(std::move(desktop)), file_(stateFolder / kRememberedSpeedFileName) {}
+
+bool RememberedPointerSpeed::ownFileThere() const {
+    return ownFileBytes(file_).has_value();
+}
 
 std::optional<RememberedPointerSpeed::Remembered> RememberedPointerSpeed::readFile() const {
-    if (!files_.canOpenForReading(file_))
+    if (!ownFileThere())
         return std::nullopt;
     const std::array<PrivateProfile::ReadRequest, 2> requests{
         {{kDesktopKey, u"", kRecordChars}, {kRecordKey, u"", kRecordChars}}};
@@ -70,7 +129,7 @@ bool RememberedPointerSpeed::putBackLeftover() {
 
 bool RememberedPointerSpeed::setPointerSpeed(int speed) {
     std::scoped_lock lock(mutex_);
-    if (!remembered_ && !files_.canOpenForReading(file_)) {
+    if (!remembered_ && !ownFileThere()) {
         if (const auto record = inner_->speedRecord()) {
             const std::u16string desktop = wide(desktop_);
             const std::u16string value = wide(*record);

@@ -3,8 +3,11 @@
 // RememberedPointerSpeed: a desktop's pointer speed that outlives the driver (GNOME keeps it in dconf, KWin
 // per device), made safe against a driver that never reaches its close routine (SIGKILL, a crash, a power
 // cut). Before the first change of the speed the desktop's own value is written to a small file of our own
-// in the user's folder (kRememberedSpeedFileName beside config.ini, replaced atomically as every INI file
-// is); once restorePointerSpeed() has put the desktop's value back, the file goes. A file that is still
+// in the user's state folder (kRememberedSpeedFileName, private_folders.h; replaced atomically as every INI
+// file is); once restorePointerSpeed() has put the desktop's value back, the file goes. It is the user's own
+// desktop state, not part of the configuration folder, which other users may share: a file there is read
+// only when it is the user's (a regular file of the user's that no one else may write), so no one else can
+// make the user's driver set the user's desktop to a speed of their choosing. A file that is still
 // there when the next driver starts holds the value an earlier run could not put back: putBackLeftover()
 // puts it back first. While such a file stays (the desktop's service did not answer), it is never
 // overwritten, since the desktop's current value may still be an earlier driver's.
@@ -24,13 +27,21 @@
 
 namespace zeb::platform {
 
-inline constexpr const char* kRememberedSpeedFileName = ".zeb-desktop-pointer-speed";
+inline constexpr const char* kRememberedSpeedFileName = "desktop-pointer-speed";
+// Where older versions kept it: beside config.ini.
+inline constexpr const char* kOldRememberedSpeedFileName = ".zeb-desktop-pointer-speed";
+
+// Moves an older version's file from `configFolder` into `stateFolder` when it is the user's own and the
+// state folder holds none yet; another user's file, or a link, is left where it is and never read. False
+// when an own file could not be moved (it is then left where it is).
+bool moveOldRememberedSpeed(const std::filesystem::path& configFolder, const std::filesystem::path& stateFolder);
 
 class RememberedPointerSpeed : public PointerSettings {
 public:
-    // `desktop` names the backend's kind of desktop in the file ("GNOME", "KWin").
+    // `desktop` names the backend's kind of desktop in the file ("GNOME", "KWin"); `stateFolder` is the
+    // user's own (private_folders.h).
     RememberedPointerSpeed(std::unique_ptr<PointerSettings> desktopSpeed, std::string desktop,
-                           const std::filesystem::path& userFolder);
+                           const std::filesystem::path& stateFolder);
 
     // The start of a driver, before its first change: a value an earlier run left in the file goes back to
     // the desktop, and the file goes. False when a file of this desktop is there and could not be put back.
@@ -52,6 +63,7 @@ private:
         std::string record;
     };
     enum class Leftover { None, OtherDesktop, PutBack, Refused };
+    bool ownFileThere() const; // the file is there and may be used
     std::optional<Remembered> readFile() const;
     Leftover putBackFromFile(); // under mutex_
 
