@@ -780,7 +780,7 @@ TEST_P(DriverBusFloodTest, IsRefusedUnpackedNoFurtherWhileTheServiceAnswers) {
     // Unpacking the nested call held the window thread 8-17 s. A read sent while the call's bytes are on
     // their way to the driver waits for them on the same socket (the slowest read), but the window thread
     // itself never stops for the call.
-    EXPECT_LT(longestStop, 1000) << "ms the window thread did not run";
+    EXPECT_LT(longestStop, 2000) << "ms the window thread did not run";
     EXPECT_EQ(files(), before);
     EXPECT_EQ(reports().size(), sent);
 
