@@ -24,10 +24,17 @@
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
+#include <QElapsedTimer>
+#include <QMetaMethod>
+#include <QProcess>
+#include <QSet>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <sstream>
 
 namespace zeb::gui {
@@ -651,6 +658,148 @@ TEST_F(DriverBusTest, OneHugeMessageDoesNotWedgeTheService) {
     EXPECT_EQ(qdbus_cast<QDBusVariant>(profile.arguments().value(0)).variant().toInt(), 1);
     EXPECT_EQ(ctl({"profile", "apply", "2"}).status, ctl::kExitDone);
 }
+
+// QtDBus unpacks a call's arguments whole into the slot's types before the slot can check anything: a list
+// or a map taken as such is a way to make the driver unpack millions of entries. Every argument a caller
+// sends is a plain value, or a map read only as far as its bounds allow (BusValueMap).
+TEST(DriverBusArguments, NoCallTakesAListOrAMapToUnpackWhole) {
+    const QSet<QByteArray> plain = {"int",   "uint",   "bool",  "double",  "qlonglong",       "qulonglong",
+                                    "short", "ushort", "uchar", "QString", "QDBusObjectPath", "zeb::gui::BusValueMap"};
+    const QMetaObject& service = DriverBusService::staticMetaObject;
+    for (int i = service.methodOffset(); i < service.methodCount(); ++i) {
+        const QMetaMethod method = service.method(i);
+        if (method.methodType() != QMetaMethod::Slot || method.access() != QMetaMethod::Public)
+            continue;
+        for (const QByteArray& type : method.parameterTypes())
+            // A reference that is not const is an answer the driver sends, never read from the caller.
+            if (!type.endsWith('&')) {
+                EXPECT_TRUE(plain.contains(type))
+                    << method.methodSignature().toStdString() << ": " << type.toStdString();
+            }
+    }
+}
+
+// This process's resident memory in KiB: now, and the most since resetResidentPeak().
+struct Resident {
+    long now = -1;
+    long peak = -1;
+};
+
+Resident resident() {
+    Resident r;
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            r.now = std::stol(line.substr(6));
+        else if (line.rfind("VmHWM:", 0) == 0)
+            r.peak = std::stol(line.substr(6));
+    }
+    return r;
+}
+
+// Starts the peak over from the present size; false where the kernel does not offer it.
+bool resetResidentPeak() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return bool(clear);
+}
+
+// A SetProfileValues(1, a{sv}) call from a hostile client: `entries` entries, each a byte in `depth`
+// variants.
+struct FloodCall {
+    const char* name;
+    long entries;
+    int depth;
+    const char* message; // how the refusal's text starts
+};
+
+class DriverBusFloodTest : public DriverBusTest, public ::testing::WithParamInterface<FloodCall> {};
+
+TEST_P(DriverBusFloodTest, IsRefusedUnpackedNoFurtherWhileTheServiceAnswers) {
+    const FloodCall& flood = GetParam();
+    const std::string before = files();
+    const std::size_t sent = reports().size();
+    const bool peakKnown = resetResidentPeak();
+    const Resident start = resident();
+
+    // The window thread's pulse: the longest time, in ms, between two turns of its event loop.
+    qint64 longestStop = 0;
+    QElapsedTimer sinceTurn;
+    sinceTurn.start();
+    QTimer pulse;
+    QObject::connect(&pulse, &QTimer::timeout, [&] { longestStop = std::max(longestStop, sinceTurn.restart()); });
+    pulse.start(10);
+
+    QProcess client;
+    client.start(QStringLiteral(ZEB_BUS_FLOOD_CLIENT),
+                 {bus.address(), QString::number(flood.entries), QString::number(flood.depth)});
+    ASSERT_TRUE(client.waitForStarted(5000));
+    // A panel applet reads a property all along; the window thread answers each read while the call is
+    // sent, received and refused.
+    QDBusMessage get =
+        QDBusMessage::createMethodCall(QString::fromLatin1(kDriverBusService), QString::fromLatin1(kDriverBusPath),
+                                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << QString::fromLatin1(kDriverBusInterface) << QStringLiteral("CurrentProfile");
+    std::vector<qint64> answers; // ms each read took
+    QElapsedTimer overall;
+    overall.start();
+    while (client.state() != QProcess::NotRunning && overall.elapsed() < 180000) {
+        QElapsedTimer clock;
+        clock.start();
+        QDBusPendingCall read = script.asyncCall(get, 30000);
+        ASSERT_TRUE(test::processEventsUntil([&] { return read.isFinished(); }, 30000));
+        answers.push_back(clock.elapsed());
+        ASSERT_EQ(read.reply().type(), QDBusMessage::ReplyMessage) << read.reply().errorMessage().toStdString();
+        test::processEventsUntil([] { return false; }, 20);
+    }
+    ASSERT_EQ(client.state(), QProcess::NotRunning) << "no answer to the call in 3 minutes";
+    pulse.stop();
+    const Resident end = resident();
+
+    const QStringList line = QString::fromUtf8(client.readAllStandardOutput()).trimmed().split(QLatin1Char('\t'));
+    ASSERT_EQ(line.size(), 4) << client.readAllStandardError().toStdString();
+    const qint64 slowest = *std::max_element(answers.begin(), answers.end());
+    std::vector<qint64> sorted = answers;
+    std::sort(sorted.begin(), sorted.end());
+    std::printf("[ figures  ] %s: %.1f MB sent, refused after %s ms; %zu reads of a property meanwhile, median "
+                "%lld ms, slowest %lld ms; window thread stopped %lld ms at the most; resident %ld -> %ld KiB "
+                "(peak %ld KiB%s)\n",
+                flood.name, line[2].toDouble() / 1e6, qPrintable(line[1]), answers.size(),
+                static_cast<long long>(sorted[sorted.size() / 2]), static_cast<long long>(slowest),
+                static_cast<long long>(longestStop), start.now, end.now, end.peak,
+                peakKnown ? "" : ", since the process started");
+
+    EXPECT_EQ(line[0].toStdString(), kDriverBusInvalidArgs);
+    EXPECT_TRUE(line[3].startsWith(QString::fromUtf8(flood.message))) << line[3].toStdString();
+    // Unpacked whole, the nested call grew the driver by 530 MB and held the window thread 8-17 s.
+    EXPECT_LT(end.now - start.now, 50 * 1024) << "KiB kept after the refusal";
+    if (peakKnown) {
+        EXPECT_LT(end.peak - start.now, 200 * 1024) << "KiB at the most: about the received bytes, no more";
+    }
+    // Unpacking the nested call held the window thread 8-17 s. A read sent while the call's bytes are on
+    // their way to the driver waits for them on the same socket (the slowest read), but the window thread
+    // itself never stops for the call.
+    EXPECT_LT(longestStop, 2000) << "ms the window thread did not run";
+    EXPECT_EQ(files(), before);
+    EXPECT_EQ(reports().size(), sent);
+
+    // The service goes on as before.
+    const CtlOutput set = ctl({"profile", "set", "2", "FIRE_TIME=72"});
+    EXPECT_EQ(set.status, ctl::kExitDone) << set.err;
+    EXPECT_EQ(stored(2).fireTime, 72);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DriverBusFloodTest,
+    ::testing::Values(
+        // 600,000 entries, each a byte in 16 variants: 38 MB on the bus.
+        FloodCall{"NestedEntries", 600000, 16, "a profile has 22 values; this call sends more than 32"},
+        // The same entries, each a byte in one variant.
+        FloodCall{"ShallowEntries", 600000, 1, "a profile has 22 values; this call sends more than 32"},
+        // Few entries, each nested deeper than a value can be.
+        FloodCall{"FewDeepEntries", 3, 48, "K0: a number or a text is expected"}),
+    [](const ::testing::TestParamInfo<FloodCall>& info) { return std::string(info.param.name); });
 
 TEST_F(DriverBusTest, AStoredProfileTheWindowWouldRefuseIsNotSent) {
     // Profile 3 of config.ini edited by hand: no button keeps the left click.

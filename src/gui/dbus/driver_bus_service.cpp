@@ -83,6 +83,7 @@ DriverBusService::DriverBusService(Driver& driver, QObject* parent)
     qDBusRegisterMetaType<QList<QVariantMap>>();
     qDBusRegisterMetaType<BusAppRule>();
     qDBusRegisterMetaType<QList<BusAppRule>>();
+    qDBusRegisterMetaType<BusValueMap>();
     // Every change of what the properties say reaches the observer on this thread.
     driver_.addObserver(*this);
 }
@@ -248,9 +249,15 @@ QVariantMap DriverBusService::GetProfile(int n) {
     return map;
 }
 
-void DriverBusService::SetProfileValues(int n, const QVariantMap& values) {
+void DriverBusService::SetProfileValues(int n, const BusValueMap& map) {
     if (!done(driver_.checkProfileNumber(n)))
         return;
+    const QVariantMap& values = map.values;
+    if (map.more) {
+        refuse(kDriverBusInvalidArgs,
+               "a profile has 22 values; this call sends more than " + std::to_string(BusValueMap::kMaxEntries));
+        return;
+    }
     if (values.size() > kMaxProfileValues) {
         refuse(kDriverBusInvalidArgs, "a profile has 22 values, not " + std::to_string(values.size()));
         return;

@@ -11,7 +11,8 @@
 // values, nothing invalidated), whoever made them: the window, the mouse, the executor or a script.
 // Arguments are bounded: a file name no longer than a path can be, at most the 22 values of a profile,
 // short texts, an application name no longer than a file name; error replies quote at most a short piece
-// of an argument.
+// of an argument. A map is unpacked only as far as these bounds need (BusValueMap), so a flood of entries
+// is refused without ever being unpacked.
 //
 // The application rules are read and changed through the Driver's verbs, which keep the rules file and
 // the driver's memory one; ApplicationRulesChanged follows every change, whoever made it (a script, the
@@ -19,6 +20,7 @@
 
 #include "core/app/driver.h"
 #include "core/app/driver_bus.h"
+#include "gui/dbus/bus_value_map.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -72,7 +74,7 @@ public:
 
 public Q_SLOTS:
     QVariantMap GetProfile(int n);
-    void SetProfileValues(int n, const QVariantMap& values);
+    void SetProfileValues(int n, const zeb::gui::BusValueMap& values);
     void ApplyProfile(int n);
     void ExportProfile(int n, const QString& file);
     void ImportProfile(const QString& file, int n);
