@@ -13,6 +13,8 @@ ZEB_PACKAGES=(
     haskell-status-notifier-item-utils
     weston xwayland qt6-wayland
     libglib2.0-dev gsettings-desktop-schemas
+    # the characters of the desktop's keyboard layout where no X server tells them, and the layouts' tests
+    libxkbcommon-dev
     # the driver under the real KWin (tests/e2e/kwin_session_test.sh): the compositor, Plasma's tray watcher
     # (kded5's module from plasma-workspace), KWin's fake-input protocol for the clicks, its screenshot
     # service read through python3-gi, xwininfo and xmessage

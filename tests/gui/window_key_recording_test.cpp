@@ -8,6 +8,7 @@
 #include "gui/desktop/window_key_events.h"
 #include "platform/api/virtual_keys.h"
 #include "platform/fake/manual_keyboard_grab.h"
+#include "platform/linux/xkb_names_keymap.h"
 #include "support/driver_fixture.h"
 
 #include <QKeyEvent>
@@ -80,6 +81,38 @@ TEST(WindowKeyEventsTest, EventsWithoutNativeDataAreNamedByQtsKey) {
 QKeyEvent nativeKey(QEvent::Type type, unsigned long keysym, unsigned keycode, Qt::KeyboardModifiers modifiers = {},
                     bool autoRepeat = false) {
     return QKeyEvent(type, Qt::Key_unknown, modifiers, keycode, static_cast<quint32>(keysym), 0, QString(), autoRepeat);
+}
+
+TEST(WindowKeyEventsTest, UnderTheSessionsLayoutKeysAreNamedAsPlaybackFindsThem) {
+    // A German session: the keys the recorder of a Wayland window hears are named as uinput plays them back.
+    const auto german = platform::keymapFromNames("de");
+    ASSERT_TRUE(german.has_value());
+    WindowKeyEvents keys;
+    keys.followLayout([&] { return platform::KeyboardLayout(*german); });
+    struct Case {
+        unsigned long keysym; // what Qt reports, with the modifiers applied
+        unsigned keycode;
+        Qt::KeyboardModifiers modifiers;
+        std::uint8_t code;
+    };
+    const Case cases[] = {
+        {XK_z, 21 + 8, {}, 'Z'}, // the key at the place of the US Y
+        {XK_y, 44 + 8, {}, 'Y'},
+        {XK_udiaeresis, 26 + 8, {}, vk::Oem1},
+        {XK_Udiaeresis, 26 + 8, Qt::ShiftModifier, vk::Oem1},
+        {XK_numbersign, 43 + 8, {}, vk::Oem2},
+        {XK_ssharp, 12 + 8, {}, vk::Oem4},
+        {XK_plus, 27 + 8, {}, vk::OemPlus},
+        {XK_asterisk, 27 + 8, Qt::ShiftModifier, vk::OemPlus},
+        {XK_at, 24, Qt::GroupSwitchModifier, 'Q'}, // AltGr+Q
+        {XK_Shift_L, kKeyShiftL, {}, vk::LShift},  // not a layout key: as before
+        {XK_ISO_Level3_Shift, kKeyAltR, {}, vk::RMenu},
+    };
+    for (const Case& c : cases) {
+        const auto key = keys.keystrokeFor(nativeKey(QEvent::KeyPress, c.keysym, c.keycode, c.modifiers));
+        ASSERT_TRUE(key.has_value()) << c.keycode;
+        EXPECT_EQ(key->virtualKey, c.code) << "keycode " << c.keycode;
+    }
 }
 
 class WindowKeyCaptureTest : public ::testing::Test {

@@ -1,6 +1,6 @@
 #pragma once
 
-// Real GSettings for tests, in memory: GNOME's peripherals schema (from the installed
+// Real GSettings for tests, in memory: GNOME's peripherals and input-sources schemas (from the installed
 // gsettings-desktop-schemas) compiled into a folder of the test's own, and the memory settings backend.
 // GIO reads both choices once per process, at its first use: call useTestGSettings() before anything in the
 // process touches GSettings. Answers an empty string when ready, else what is missing.
@@ -17,7 +17,8 @@ inline std::string useTestGSettings() {
     static const std::string problem = [] {
         const std::filesystem::path installed = "/usr/share/glib-2.0/schemas";
         static TempDir schemas; // lives until the process ends, as GIO's use of it does
-        for (const char* name : {"org.gnome.desktop.peripherals.gschema.xml", "org.gnome.desktop.enums.xml"}) {
+        for (const char* name : {"org.gnome.desktop.peripherals.gschema.xml", "org.gnome.desktop.enums.xml",
+                                 "org.gnome.desktop.input-sources.gschema.xml"}) {
             std::error_code ec;
             std::filesystem::copy_file(installed / name, schemas / name, ec);
             if (ec)

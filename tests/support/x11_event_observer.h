@@ -5,6 +5,7 @@
 // event it receives with the moment it read it. Used by the X11 tests and the macro timing benchmark.
 // One thread uses it.
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -22,6 +23,7 @@ struct ObservedEvent {
     unsigned button = 0;      // button events: X button number
     std::chrono::steady_clock::time_point at;
     unsigned long serverTime = 0; // the X server's time stamp of the event, ms
+    unsigned long typed = 0;      // key events: the keysym the key gives with the modifiers and group in effect
 
     bool operator==(const ObservedEvent& o) const { return type == o.type && keysym == o.keysym && button == o.button; }
 };
@@ -49,6 +51,8 @@ class X11EventObserver {
 public:
     X11EventObserver() = default;
     ~X11EventObserver() {
+        if (xkb_)
+            XkbFreeKeyboard(xkb_, 0, True);
         if (display_)
             XCloseDisplay(display_);
     }
@@ -80,6 +84,8 @@ public:
 
     // Reads key and button events until `count` have come or `timeout` passes; answers those read.
     std::vector<ObservedEvent> take(std::size_t count, std::chrono::milliseconds timeout) {
+        // The keymap as it is now: a layout set since the last call counts for the keys read here.
+        readKeymap();
         std::vector<ObservedEvent> events;
         const auto limit = std::chrono::steady_clock::now() + timeout;
         while (events.size() < count) {
@@ -87,8 +93,13 @@ public:
                 XEvent event;
                 XNextEvent(display_, &event);
                 const auto at = std::chrono::steady_clock::now();
+                if (event.type == MappingNotify) {
+                    XRefreshKeyboardMapping(&event.xmapping);
+                    readKeymap();
+                }
                 if (event.type == KeyPress || event.type == KeyRelease)
-                    events.push_back({event.type, XLookupKeysym(&event.xkey, 0), 0, at, event.xkey.time});
+                    events.push_back(
+                        {event.type, XLookupKeysym(&event.xkey, 0), 0, at, event.xkey.time, typedKeysym(event.xkey)});
                 else if (event.type == ButtonPress || event.type == ButtonRelease)
                     events.push_back({event.type, 0, event.xbutton.button, at, event.xbutton.time});
             }
@@ -105,6 +116,23 @@ public:
     Display* display() const { return display_; }
 
 private:
+    // The keymap is read from the server itself: Xlib's own copy follows a new keymap only when the
+    // client's event processing gets to the news, which a test may not wait for.
+    void readKeymap() {
+        if (xkb_)
+            XkbFreeKeyboard(xkb_, 0, True);
+        xkb_ = XkbGetMap(display_, XkbAllClientInfoMask, XkbUseCoreKbd);
+    }
+    // What the key types with the modifiers and the group of the event's state.
+    unsigned long typedKeysym(const XKeyEvent& key) const {
+        KeySym keysym = NoSymbol;
+        unsigned consumed = 0;
+        if (xkb_)
+            XkbTranslateKeyCode(xkb_, static_cast<KeyCode>(key.keycode), key.state, &consumed, &keysym);
+        return keysym;
+    }
+
+    XkbDescPtr xkb_ = nullptr;
     Display* display_ = nullptr;
     Window window_ = 0;
 };

@@ -14,6 +14,7 @@
 #include "platform/fake/recording_host_shell.h"
 #include "platform/linux/hidapi_bus.h"
 #include "platform/linux/linux_thread_priority.h"
+#include "platform/linux/session_keyboard_layout.h"
 #include "platform/linux/udev_device_watcher.h"
 #include "platform/linux/uinput_input_synthesizer.h"
 #include "support/recording_sinks.h"
@@ -34,6 +35,7 @@
 #include <cstdlib>
 #include <deque>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -463,6 +465,97 @@ TEST_F(WaylandDeliveryTest, MacroAndCopyArriveInTheFocusedClientAsCharactersWith
                                               "release Control_L - Control"}))
         << "the client recorded for Copy:" << show(copy);
     std::printf("wayland client recorded %zu key events of the macro and %zu of Copy\n", played.size(), copy.size());
+}
+
+// The same path under a German or French session: cage started with XKB_DEFAULT_LAYOUT=de or fr (named by
+// ZEB_WAYLAND_LAYOUT) and XWayland (DISPLAY), whose XKB keymap mirrors the compositor's. The uinput backend
+// follows the layout read from XWayland, as the driver does on Wayland; the client must type what Windows
+// types for the codes on that layout, and Undo and Select all must be Ctrl+z and Ctrl+a.
+class WaylandLayoutTest : public WaylandDeliveryTest {};
+
+// The codes and the keysyms (XKB names) the client must see pressed for them, per layout.
+constexpr std::uint8_t kLayoutCodes[] = {'A', 'Q',      'W',      'Y',           'Z',         'M',
+                                         '1', vk::Oem1, vk::Oem2, vk::OemPeriod, vk::OemPlus, vk::Oem7};
+const std::map<std::string, std::vector<std::string>> kLayoutTyped = {
+    {"de", {"a", "q", "w", "y", "z", "m", "1", "udiaeresis", "numbersign", "period", "plus", "adiaeresis"}},
+    {"fr", {"a", "q", "w", "y", "z", "m", "ampersand", "dollar", "colon", "semicolon", "equal", "twosuperior"}},
+};
+
+TEST_F(WaylandLayoutTest, MacroUndoAndSelectAllTypeWhatTheLayoutsKeysSay) {
+    const char* path = std::getenv("ZEB_WAYLAND_KEYS");
+    const char* layoutName = std::getenv("ZEB_WAYLAND_LAYOUT");
+    ASSERT_NE(path, nullptr) << "ZEB_WAYLAND_KEYS is not set: run by tests/vm/wayland_guest.sh";
+    ASSERT_NE(layoutName, nullptr) << "ZEB_WAYLAND_LAYOUT is not set: run by tests/vm/wayland_guest.sh";
+    ASSERT_TRUE(kLayoutTyped.contains(layoutName)) << layoutName;
+    ASSERT_TRUE(eventually([&] { return has(recorded(path), "ready"); }, 60s)) << "the client's window never came up";
+    const auto probed = [&] { return has(recorded(path), "press F9 - -"); };
+    for (int tap = 0; tap < 300 && !probed(); ++tap) {
+        ASSERT_TRUE(uinput->key({kProbeKey, 0, false}, true));
+        ASSERT_TRUE(uinput->key({kProbeKey, 0, false}, false));
+        std::this_thread::sleep_for(200ms);
+    }
+    ASSERT_TRUE(probed()) << "no key of the uinput device reached the client";
+
+    // XWayland has the compositor's keymap once the seat has a keyboard (the uinput device).
+    platform::SessionKeyboardLayout session;
+    std::printf("guest: %s\n", session.open().c_str());
+    const auto table = [&] {
+        const platform::KeyboardLayout now = session.current();
+        return now.table() ? std::string(now.table()->name) : std::string();
+    };
+    EXPECT_TRUE(eventually([&] { return table() == layoutName; }, 10s)) << "XWayland's keymap has " << table();
+    uinput->followLayout([&session] { return session.current(); });
+
+    plug(UhidMouse::Layout::SharedNode);
+    ASSERT_TRUE(DiscoverMouse(bus, link));
+    {
+        std::scoped_lock lock(macros.mutex);
+        MacroRecord& macro = macros.slots[0];
+        setMacroName(macro, u"m");
+        int k = 0;
+        for (const std::uint8_t code : kLayoutCodes) {
+            macro.setEvent(k++, {code, Down, 15});
+            macro.setEvent(k++, {code, Up, 15});
+        }
+        macro.eventCount = static_cast<std::uint8_t>(k);
+        macros.macroCount = 1;
+    }
+    // Window button 4 (device 5) plays the macro, button 6 (device 6) undoes, button 7 (device 9) selects all.
+    writeProfile([](ProfileSettings& p) {
+        p.buttonFunction[4] = kFirstMacroCode;
+        p.buttonFunction[6] = host_function::Undo;
+        p.buttonFunction[7] = host_function::SelectAll;
+    });
+    reader.start();
+    executor->start();
+    click(5);
+    ASSERT_TRUE(eventually([&] { return state.armed.load(); })) << "the confirmation did not arm the reader";
+
+    const auto presses = [](const std::vector<std::string>& lines) {
+        std::vector<std::string> syms;
+        for (const std::string& line : lines)
+            if (line.rfind("press ", 0) == 0)
+                syms.push_back(line.substr(6, line.find(' ', 6) - 6));
+        return syms;
+    };
+    std::size_t before = recorded(path).size();
+    click(5);
+    const std::vector<std::string> played = keysFrom(path, before, 2 * std::size(kLayoutCodes), 30s);
+    EXPECT_EQ(presses(played), kLayoutTyped.at(layoutName)) << "the client recorded for the macro:" << show(played);
+
+    for (const auto& [device, line] : {std::pair<std::uint8_t, std::string>{6, "press z 1a Control"},
+                                       std::pair<std::uint8_t, std::string>{9, "press a 01 Control"}}) {
+        before = recorded(path).size();
+        click(device);
+        const std::vector<std::string> typed = keysFrom(path, before, 4, 10s);
+        ASSERT_EQ(typed.size(), 4u) << show(typed);
+        EXPECT_EQ(typed[0], "press Control_L - -");
+        EXPECT_EQ(typed[1], line) << "device button " << int{device} << ":" << show(typed);
+    }
+    std::string typedKeys;
+    for (const std::string& sym : presses(played))
+        typedKeys += " " + sym;
+    std::printf("wayland client recorded under %s:%s\n", layoutName, typedKeys.c_str());
 }
 
 TEST_F(KernelPathTest, UnplugIsARemovalAndPlugAgainRediscoversTheMouse) {

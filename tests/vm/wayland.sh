@@ -28,7 +28,8 @@ seconds() { awk -v from="$1" -v to="$2" 'BEGIN { printf "%.1f", to - from }'; }
 
 started=$(now)
 source "$root/scripts/deps.sh"
-ZEB_PACKAGES=(qemu-system-x86 busybox-static xz-utils cage seatd udev libwayland-dev libxkbcommon-dev wayland-protocols)
+ZEB_PACKAGES=(qemu-system-x86 busybox-static xz-utils cage seatd udev libwayland-dev libxkbcommon-dev wayland-protocols
+    xwayland x11-xserver-utils)
 zeb_install_deps
 installed=$(now)
 # A folder configured before the Wayland packages came has no recorder target yet: configure it again.

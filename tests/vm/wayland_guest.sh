@@ -27,7 +27,7 @@ for _ in $(seq 100); do [ -S /run/seatd.sock ] && break; sleep 0.1; done
 
 # The headless backend draws into memory; the libinput backend reads every input device through the seat,
 # starting with none if need be (the uinput device comes later). The recorder's file is written by the
-# client and read by the test, which expects the US layout.
+# client and read by the test, which expects the US layout here.
 keys=/tmp/keys
 install -o nobody -g nogroup -m 0644 /dev/null "$keys"
 WLR_BACKENDS=headless,libinput WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 LIBSEAT_BACKEND=seatd \
@@ -47,6 +47,36 @@ if [ "$status" -ne 0 ]; then
 fi
 kill "$cage" 2>/dev/null
 wait "$cage" 2>/dev/null
+
+# The same under a German and a French compositor, with XWayland (started by cage at the first X client):
+# the uinput backend reads the layout from XWayland's keymap, as the driver does on Wayland.
+mkdir -p -m 1777 /tmp/.X11-unix
+for layout in de fr; do
+    [ "$status" -ne 0 ] && break
+    layout_started=$(now)
+    rm -f /tmp/.X11-unix/X* /tmp/.X*-lock
+    install -o nobody -g nogroup -m 0644 /dev/null "$keys"
+    WLR_BACKENDS=headless,libinput WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 LIBSEAT_BACKEND=seatd \
+        XKB_DEFAULT_LAYOUT=$layout \
+        setpriv --reuid=nobody --regid=nogroup --groups=input \
+        cage -- "$build/tests/wayland_key_recorder" "$keys" >/tmp/cage.log 2>&1 &
+    cage=$!
+    for _ in $(seq 100); do [ -S /tmp/.X11-unix/X0 ] && break; sleep 0.1; done
+    # XWayland lets in only the compositor's user (nobody here); the test runs as root, as it needs uhid.
+    DISPLAY=:0 setpriv --reuid=nobody --regid=nogroup --clear-groups xhost +si:localuser:root >/dev/null
+    ZEB_WAYLAND_KEYS=$keys ZEB_WAYLAND_LAYOUT=$layout DISPLAY=:0 "$build/tests/vm_tests" --gtest_color=no \
+        '--gtest_filter=WaylandLayoutTest.*'
+    status=$?
+    if [ "$status" -ne 0 ]; then
+        echo "--- cage's log ($layout)"
+        tail -n 40 /tmp/cage.log
+        echo "--- the client's record ($layout)"
+        cat "$keys"
+    fi
+    kill "$cage" 2>/dev/null
+    wait "$cage" 2>/dev/null
+    awk -v from="$layout_started" -v to="$(now)" -v l="$layout" 'BEGIN { printf "guest: %s layout in %.1f s\n", l, to - from }'
+done
 kill "$seatd" 2>/dev/null
 udevadm control --exit
 echo "guest: $(dmesg | grep -o 'Hypervisor detected: .*' || echo 'no hypervisor detected (TCG)')"

@@ -40,6 +40,9 @@ public:
     // Captures the keys typed into this application's windows instead of the desktop's keyboard. Set
     // before the first capture.
     void captureWindowKeysOnly(bool windowOnly) { windowOnly_ = windowOnly; }
+    // Names the keys typed into this application's windows through the session's layout, as the uinput
+    // backend plays them back.
+    void followLayout(std::function<platform::KeyboardLayout()> layout) { windowKeys_.followLayout(std::move(layout)); }
 
     void startKeyCapture() override;
     void stopKeyCapture() override;

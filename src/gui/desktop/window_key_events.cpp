@@ -67,9 +67,14 @@ std::optional<platform::GrabbedKey> WindowKeyEvents::keystrokeFor(const QKeyEven
     if (!down && event.isAutoRepeat())
         return std::nullopt;
     const bool native = event.nativeVirtualKey() != 0 || event.nativeScanCode() != 0;
-    const std::uint8_t code = native ? virtualKeyForNativeKey(event.nativeVirtualKey(), event.nativeScanCode(),
-                                                              event.modifiers().testFlag(Qt::ShiftModifier))
-                                     : virtualKeyForQtKey(event.key());
+    // Qt's native scan code is the evdev code + 8 on both platforms.
+    const quint32 evdevCode = event.nativeScanCode() - 8;
+    const bool layoutKey = native && layout_ && event.nativeScanCode() > 8 &&
+                           std::ranges::find(platform::kLayoutKeyCodes, evdevCode) != platform::kLayoutKeyCodes.end();
+    const std::uint8_t code = layoutKey ? layout_().virtualKeyFor(static_cast<std::uint16_t>(evdevCode))
+                              : native  ? virtualKeyForNativeKey(event.nativeVirtualKey(), event.nativeScanCode(),
+                                                                 event.modifiers().testFlag(Qt::ShiftModifier))
+                                        : virtualKeyForQtKey(event.key());
     if (code == 0)
         return std::nullopt;
     if (code == vk::LMenu || code == vk::RMenu)

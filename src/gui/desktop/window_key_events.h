@@ -12,11 +12,17 @@
 // too, so that Shift+"," stays the comma key and does not become the ISO key of "<". Events without native
 // data (synthesised ones) are named from Qt's key code, the unsided modifiers as the left ones.
 //
+// The 48 keys whose characters depend on the layout are named as the session's layout names them
+// (keyboard_layout.h), the same translation the uinput backend plays them back with, when one is followed
+// (followLayout); the rest as above.
+//
 // Window thread only.
 
 #include "platform/api/keyboard_grab.h"
+#include "platform/linux/keyboard_layout.h"
 
 #include <bitset>
+#include <functional>
 #include <optional>
 
 class QKeyEvent;
@@ -30,9 +36,12 @@ public:
     std::optional<platform::GrabbedKey> keystrokeFor(const QKeyEvent& event);
     // Forgets the Alt keys held (at the start of a capture: their releases may have gone elsewhere).
     void reset() { altDown_.reset(); }
+    // Names the layout keys through the layout `layout` answers, asked at each such key.
+    void followLayout(std::function<platform::KeyboardLayout()> layout) { layout_ = std::move(layout); }
 
 private:
     std::bitset<2> altDown_; // left, right
+    std::function<platform::KeyboardLayout()> layout_;
 };
 
 // The virtual-key code of a key event's native keysym and keycode with the given Shift state; 0 when none.

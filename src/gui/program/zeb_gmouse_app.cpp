@@ -22,6 +22,7 @@
 #include "platform/linux/linux_thread_priority.h"
 #include "platform/linux/private_folders.h"
 #include "platform/linux/proc_process_names.h"
+#include "platform/linux/session_keyboard_layout.h"
 #include "platform/linux/udev_device_watcher.h"
 #include "platform/linux/uinput_input_synthesizer.h"
 #include "platform/linux/x11_focus_watcher.h"
@@ -169,6 +170,16 @@ int CZEB_GMouseApp::InitInstance(const CommandLine& options) {
                                          },
                                          [] { return std::make_unique<platform::XTestInputSynthesizer>(); }});
     platform::InputSynthesizer& input = *inputChoice.synthesizer;
+    // Wayland: uinput types, and the window records, by key places; the session's layout says which place
+    // carries which character. Said once, for a user whose keys come out wrong.
+    platform::SessionKeyboardLayout sessionLayout;
+    if (session.wayland) {
+        std::fprintf(stderr, "ZEB_GMouse: %s\n", sessionLayout.open().c_str());
+        const auto layout = [&sessionLayout] { return sessionLayout.current(); };
+        if (auto* uinput = dynamic_cast<platform::UinputInputSynthesizer*>(&input))
+            uinput->followLayout(layout);
+        keyCapture.followLayout(layout);
+    }
     platform::LinuxHostShell shell;
 
     std::unique_ptr<platform::VirtualMouse> virtualMouse;

@@ -26,7 +26,7 @@ inline constexpr std::uint8_t VolumeMute = 0xAD, VolumeDown = 0xAE, VolumeUp = 0
 inline constexpr std::uint8_t MediaNext = 0xB0, MediaPrev = 0xB1, MediaStop = 0xB2, MediaPlayPause = 0xB3;
 inline constexpr std::uint8_t Oem1 = 0xBA, OemPlus = 0xBB, OemComma = 0xBC, OemMinus = 0xBD, OemPeriod = 0xBE;
 inline constexpr std::uint8_t Oem2 = 0xBF, Oem3 = 0xC0, Oem4 = 0xDB, Oem5 = 0xDC, Oem6 = 0xDD, Oem7 = 0xDE;
-inline constexpr std::uint8_t Oem102 = 0xE2;
+inline constexpr std::uint8_t Oem8 = 0xDF, Oem102 = 0xE2;
 } // namespace vk
 
 namespace detail {

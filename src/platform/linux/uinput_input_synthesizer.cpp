@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace zeb::platform {
@@ -254,9 +255,33 @@ bool UinputInputSynthesizer::emit(std::uint16_t code, bool down) {
     return written == static_cast<ssize_t>(sizeof events);
 }
 
+std::uint16_t evdevKeyFor(std::uint8_t virtualKey, bool extended, const KeyboardLayout* layout, Keysym* missing) {
+    if (!layout || !followsLayout(virtualKey))
+        return virtualKeyToEvdevKey(virtualKey, extended);
+    const std::optional<KeyTarget> target = layout->keyFor(virtualKey);
+    if (!target)
+        return 0;
+    if (target->evdevCode == 0 && missing)
+        *missing = target->keysym;
+    return target->evdevCode;
+}
+
 bool UinputInputSynthesizer::key(const KeyStroke& stroke, bool down) {
-    // The scan code is not needed: the virtual key names the key, and the session's keymap the character.
-    const std::uint16_t code = virtualKeyToEvdevKey(stroke.virtualKey, stroke.extended);
+    // The scan code is not needed: the virtual key and the layout name the key, the session's keymap the
+    // character.
+    std::optional<KeyboardLayout> layout;
+    if (layout_ && followsLayout(stroke.virtualKey))
+        layout = layout_();
+    Keysym missing = 0;
+    const std::uint16_t code = evdevKeyFor(stroke.virtualKey, stroke.extended, layout ? &*layout : nullptr, &missing);
+    if (missing != 0 && down) {
+        std::scoped_lock lock(mutex_);
+        if (reportedMissing_.insert(missing).second)
+            std::fprintf(stderr,
+                         "ZEB_GMouse: the keyboard layout has no key for the character with keysym 0x%x: the key is "
+                         "skipped\n",
+                         static_cast<unsigned>(missing));
+    }
     return code != 0 && emit(code, down);
 }
 

@@ -8,6 +8,9 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
+#include <cstdio>
+
 namespace zeb::platform {
 
 unsigned long virtualKeyToKeysym(std::uint8_t v, bool extended) {
@@ -151,8 +154,13 @@ unsigned long virtualKeyToKeysym(std::uint8_t v, bool extended) {
 
 XTestInputSynthesizer::~XTestInputSynthesizer() {
     // A connection that failed stays open: closing it would only raise the I/O error again.
-    if (display_ && !lost_)
+    if (display_ && !lost_) {
+        for (const Spare& spare : spares_) {
+            KeySym none = NoSymbol;
+            XChangeKeyboardMapping(display_, static_cast<int>(spare.keycode), 1, &none, 1);
+        }
         XCloseDisplay(display_);
+    }
 }
 
 void XTestInputSynthesizer::onConnectionLost(Display*, void* self) {
@@ -170,8 +178,10 @@ Display* XTestInputSynthesizer::display() {
                 XCloseDisplay(display_);
                 display_ = nullptr;
             } else {
-                // Fetches the keymap now, so that the first key of a macro does not wait for it.
+                keymapWatch_.watch(display_);
+                // Fetches the keymaps now, so that the first key of a macro does not wait for them.
                 XKeysymToKeycode(display_, XK_a);
+                refreshKeymap(display_);
             }
         }
     }
@@ -184,14 +194,42 @@ bool XTestInputSynthesizer::open() {
 }
 
 void XTestInputSynthesizer::refreshKeymap(Display* d) {
-    // The server sends MappingNotify to every client when the keymap changes; Xlib's keycode lookup
-    // uses a cached copy until told.
+    // The server tells every client of a new keymap (MappingNotify) and, once asked, of XKB's map and
+    // group changes; Xlib's keycode lookup and our layout use copies until then.
     while (!lost_ && XPending(d) > 0) {
         XEvent event;
         XNextEvent(d, &event);
         if (event.type == MappingNotify)
             XRefreshKeyboardMapping(&event.xmapping);
+        if (keymapWatch_.isChange(event))
+            keymapStale_ = true;
     }
+    if (keymapStale_ && !lost_) {
+        keymapStale_ = false;
+        layout_ = KeyboardLayout(X11KeymapWatch::read(d));
+    }
+}
+
+std::optional<XTestInputSynthesizer::KeyPlan> XTestInputSynthesizer::planFor(Display* d, std::uint8_t virtualKey,
+                                                                             bool extended) {
+    refreshKeymap(d);
+    if (lost_)
+        return std::nullopt;
+    if (followsLayout(virtualKey)) {
+        const std::optional<KeyTarget> target = layout_.keyFor(virtualKey);
+        if (!target)
+            return std::nullopt;
+        if (target->evdevCode != 0)
+            return KeyPlan{target->evdevCode + 8U, 0};
+        return KeyPlan{0, target->keysym};
+    }
+    const KeySym keysym = virtualKeyToKeysym(virtualKey, extended);
+    if (keysym == NoSymbol)
+        return std::nullopt;
+    const KeyCode keycode = XKeysymToKeycode(d, keysym);
+    if (keycode == 0)
+        return std::nullopt;
+    return KeyPlan{keycode, 0};
 }
 
 std::optional<unsigned> XTestInputSynthesizer::keycodeFor(std::uint8_t virtualKey, bool extended) {
@@ -199,26 +237,95 @@ std::optional<unsigned> XTestInputSynthesizer::keycodeFor(std::uint8_t virtualKe
     Display* d = display();
     if (!d)
         return std::nullopt;
-    refreshKeymap(d);
-    const KeySym keysym = virtualKeyToKeysym(virtualKey, extended);
-    if (keysym == NoSymbol || lost_)
+    const std::optional<KeyPlan> plan = planFor(d, virtualKey, extended);
+    if (!plan || plan->keycode == 0)
         return std::nullopt;
-    const KeyCode keycode = XKeysymToKeycode(d, keysym);
-    if (keycode == 0)
-        return std::nullopt;
-    return keycode;
+    return plan->keycode;
+}
+
+KeyboardLayout XTestInputSynthesizer::layout() {
+    std::scoped_lock lock(mutex_);
+    if (Display* d = display())
+        refreshKeymap(d);
+    return layout_;
+}
+
+unsigned XTestInputSynthesizer::freeKeycode(Display* d) {
+    int minKeycode = 0, maxKeycode = 0;
+    XDisplayKeycodes(d, &minKeycode, &maxKeycode);
+    int perKeycode = 0;
+    KeySym* map = XGetKeyboardMapping(d, static_cast<KeyCode>(minKeycode), maxKeycode - minKeycode + 1, &perKeycode);
+    if (!map)
+        return 0;
+    unsigned found = 0;
+    // From the top: the high keycodes are the ones no keyboard has.
+    for (int keycode = maxKeycode; keycode >= minKeycode && found == 0; --keycode) {
+        bool empty = true;
+        for (int i = 0; i < perKeycode && empty; ++i)
+            empty = map[(keycode - minKeycode) * perKeycode + i] == NoSymbol;
+        if (empty)
+            found = static_cast<unsigned>(keycode);
+    }
+    XFree(map);
+    if (found != 0)
+        return found;
+    // None is empty: the spare used least recently that is not held now.
+    const Spare* oldest = nullptr;
+    for (const Spare& spare : spares_)
+        if (std::ranges::find(spareHeld_, spare.keycode) == spareHeld_.end() &&
+            (!oldest || spare.lastUse < oldest->lastUse))
+            oldest = &spare;
+    return oldest ? oldest->keycode : 0;
+}
+
+bool XTestInputSynthesizer::pressWithSpareKey(Display* d, std::uint8_t virtualKey, unsigned long keysym) {
+    auto spare = std::ranges::find(spares_, keysym, &Spare::keysym);
+    if (spare == spares_.end()) {
+        const unsigned keycode = freeKeycode(d);
+        if (keycode == 0) {
+            if (reportedMissing_.insert(keysym).second)
+                std::fprintf(stderr,
+                             "ZEB_GMouse: the keyboard layout has no key for \"%s\" and no spare key code is free: "
+                             "the key is skipped\n",
+                             XKeysymToString(keysym) ? XKeysymToString(keysym) : "?");
+            return false;
+        }
+        KeySym sym = keysym;
+        XChangeKeyboardMapping(d, static_cast<int>(keycode), 1, &sym, 1);
+        // Every client hears of the new mapping before the key arrives: the server orders the two.
+        XSync(d, False);
+        spare = std::ranges::find(spares_, keycode, &Spare::keycode);
+        if (spare == spares_.end())
+            spare = spares_.insert(spares_.end(), Spare{keycode, keysym, 0});
+        spare->keysym = keysym;
+    }
+    spare->lastUse = ++uses_;
+    spareHeld_[virtualKey] = spare->keycode;
+    XTestFakeKeyEvent(d, spare->keycode, True, CurrentTime);
+    XFlush(d);
+    return !lost_;
 }
 
 bool XTestInputSynthesizer::key(const KeyStroke& stroke, bool down) {
-    // The scan code is not needed here: the keysym picks the key under the user's layout.
-    const std::optional<unsigned> keycode = keycodeFor(stroke.virtualKey, stroke.extended);
-    if (!keycode)
-        return false;
+    // The scan code is not needed here: the layout or the keysym picks the key.
     std::scoped_lock lock(mutex_);
     Display* d = display();
     if (!d)
         return false;
-    XTestFakeKeyEvent(d, *keycode, down ? True : False, CurrentTime);
+    if (const unsigned spare = spareHeld_[stroke.virtualKey]; spare != 0) {
+        if (down)
+            return true; // still held: a repeated press adds nothing
+        spareHeld_[stroke.virtualKey] = 0;
+        XTestFakeKeyEvent(d, spare, False, CurrentTime);
+        XFlush(d);
+        return !lost_;
+    }
+    const std::optional<KeyPlan> plan = planFor(d, stroke.virtualKey, stroke.extended);
+    if (!plan)
+        return false;
+    if (plan->keycode == 0)
+        return down && pressWithSpareKey(d, stroke.virtualKey, plan->spareKeysym);
+    XTestFakeKeyEvent(d, plan->keycode, down ? True : False, CurrentTime);
     XFlush(d);
     return !lost_;
 }
