@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <deque>
 #include <map>
 
@@ -84,10 +86,12 @@ protected:
     }
 
     void startDriver() {
-        DriverServices services{
-            mouse,   ini,      pointer,  input,
-            shell,   priority, messages, keyCapture,
-            nullptr, nullptr,  {},       [this](std::function<void()> task) {
+        DriverServices services{mouse,    files ? *files : ini,
+                                pointer,  input,
+                                shell,    priority,
+                                messages, keyCapture,
+                                nullptr,  nullptr,
+                                {},       [this](std::function<void()> task) {
                                     posted.push_back(std::move(task)); }};
         services.postDelayed = [this](std::chrono::milliseconds delay, std::function<void()> task) {
             timers.add(delay, std::move(task));
@@ -138,6 +142,7 @@ protected:
     RecordingObserver observer;
     ManualTimers timers;
     std::deque<std::function<void()>> posted;
+    platform::PrivateProfile* files = nullptr; // the driver's files when not `ini`; set before startDriver()
     std::unique_ptr<Driver> driver;
 };
 
@@ -283,6 +288,72 @@ TEST_F(ApplicationProfilesTest, ASwitchThatChangesNothingSendsAndWritesNothing) 
     settle();
     nothingHappens("the driver's own window, even with a rule's name",
                    [&] { focus(kOwnPid, "zeb-gmouse", "zeb-gmouse"); });
+}
+
+// The files as the driver's service reaches them, counting the writes of one file (any thread).
+class WriteCountingProfile : public platform::PrivateProfile {
+public:
+    explicit WriteCountingProfile(fs::path counted) : counted_(std::move(counted)) {}
+    bool writeString(std::u16string_view section, std::u16string_view key, std::u16string_view value,
+                     const fs::path& file, std::error_code* why) override {
+        count(file);
+        return PrivateProfile::writeString(section, key, value, file, why);
+    }
+    bool writeStrings(std::u16string_view section, std::span<const Entry> entries, const fs::path& file,
+                      std::error_code* why) override {
+        count(file);
+        return PrivateProfile::writeStrings(section, entries, file, why);
+    }
+    int takeWrites() { return writes_.exchange(0); }
+
+private:
+    void count(const fs::path& file) {
+        if (file == counted_)
+            ++writes_;
+    }
+    fs::path counted_;
+    std::atomic<int> writes_{0};
+};
+
+// Each automatic switch writes config.ini once at most: Config6 gets what the mouse now holds, the profile
+// just read from the file is not written back, and CurConfig stays. A switch to a profile whose values the
+// mouse holds already (another number, the same settings) sends them but writes nothing, so a lock another
+// process holds on the file never comes into it.
+TEST_F(ApplicationProfilesTest, AnAutomaticSwitchWritesConfigIniOnceAtMostAndNotAtAllWhenNothingChanges) {
+    ASSERT_TRUE(ProfileStore(ini).save(config(), 4, ProfileStore(ini).load(config(), 1)).ok());
+    WriteCountingProfile counting(config());
+    files = &counting;
+    startDriver();
+    ASSERT_EQ(driver->addApplicationRule("foo.exe", 3), std::nullopt);
+    ASSERT_EQ(driver->addApplicationRule("gedit", 4), std::nullopt);
+    counting.takeWrites();
+    struct Step {
+        const char* what;
+        std::int64_t pid;
+        std::int32_t profile;
+        int writes;
+    };
+    const Step steps[] = {
+        {"to a rule's profile", kWineGame, 3, 1},
+        {"back to the user's own", kFirefox, 1, 1},
+        {"to a rule's profile with the values the mouse holds", kEditor, 4, 0},
+        {"back from it", kFirefox, 1, 0},
+    };
+    for (const Step& step : steps) {
+        const std::size_t before = mouse.featureReports().size();
+        const std::string bytes = readBytes(config());
+        focus(step.pid);
+        settle();
+        EXPECT_EQ(state.currentProfile.load(), step.profile) << step.what;
+        EXPECT_FALSE(reportsSince(before).empty()) << step.what << ": the mouse gets the profile";
+        EXPECT_TRUE(mouseHoldsProfile(step.profile)) << step.what;
+        EXPECT_EQ(chosenProfile(), 1) << step.what;
+        EXPECT_EQ(counting.takeWrites(), step.writes) << step.what;
+        if (step.writes == 0) {
+            EXPECT_EQ(readBytes(config()), bytes) << step.what;
+        }
+    }
+    driver.reset();
 }
 
 // No rule, or the feature off: focus changes start no timer and change nothing. Switched off while a

@@ -17,6 +17,7 @@
 #include "ctl/file_backend.h"
 #include "support/device_fixture.h"
 #include "support/driver_fixture.h"
+#include "support/foreign_lock_holder.h"
 #include "support/private_bus.h"
 #include "support/recording_driver_view.h"
 
@@ -33,9 +34,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace zeb::gui {
 namespace {
@@ -953,6 +956,84 @@ TEST_F(DriverBusTest, ARuleAddedFromTheShellSwitchesTheMouseWhenItsApplicationHa
     driver->onWindowFocused({0, "other", "Other"});
     driver->onWindowFocused({0, "foo.exe", "Wine"});
     EXPECT_EQ(reports().size(), sent);
+}
+
+// Another process holds config.ini's write lock (a stopped zeb-gmouse-ctl, a member of a shared folder's
+// group): a switch into a ruled application and back, and Apply of an edit in the window, leave the bus
+// answering. A script's Get, called again and again from a thread of its own the whole time, is answered
+// well within the lock's wait every time. Once the lock is let go, config.ini holds the bytes the same steps
+// give a free file, and nobody was told of a failure.
+TEST_F(DriverBusWithWindowTest, GetAnswersThroughASwitchAndAnApplyWhileAnotherProcessHoldsTheFileLock) {
+    const fs::path config = dir / "config.ini";
+    ASSERT_EQ(ctl({"app", "add", "Foo.exe", "3"}).status, ctl::kExitDone);
+    const std::string before = readBytes(config);
+    test::ForeignLockHolder holder;
+    ASSERT_TRUE(holder.hold(config));
+
+    std::atomic<bool> stop{false};
+    std::atomic<qint64> worst{0};
+    std::atomic<int> answered{0};
+    std::atomic<int> unanswered{0};
+    std::thread script([&] {
+        const QString name = QStringLiteral("polling script");
+        {
+            QDBusConnection own = QDBusConnection::connectToBus(bus.address(), name);
+            QDBusMessage get = QDBusMessage::createMethodCall(
+                QString::fromLatin1(kDriverBusService), QString::fromLatin1(kDriverBusPath),
+                QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+            get << QString::fromLatin1(kDriverBusInterface) << QStringLiteral("CurrentProfile");
+            while (!stop) {
+                QElapsedTimer timer;
+                timer.start();
+                const QDBusMessage reply = own.call(get, QDBus::Block, 20000);
+                worst = std::max(worst.load(), timer.elapsed());
+                ++(reply.type() == QDBusMessage::ReplyMessage ? answered : unanswered);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+        QDBusConnection::disconnectFromBus(name);
+    });
+    const auto runFor = [](int ms) { test::processEventsUntil([] { return false; }, ms); };
+
+    runFor(200);
+    driver->onWindowFocused({0, "foo.exe", "Wine"});
+    EXPECT_EQ(state.currentProfile.load(), 3);
+    EXPECT_EQ(mouse.firmware().fireTime, 100 / 8) << "profile 3 reached the mouse at once";
+    runFor(300);
+    driver->onWindowFocused({0, "other", "Other"});
+    EXPECT_EQ(state.currentProfile.load(), 1);
+    runFor(300);
+    state.settings.fireTime = 72; // the slider's edit
+    click(mainCell(main_cells::kApplySettingsCell));
+    EXPECT_EQ(mouse.firmware().fireTime, 72 / 8);
+    const ProfileValues applied = state.settings.values();
+    runFor(300);
+    stop = true;
+    script.join();
+    std::printf("  Get: %d answers, the slowest after %lld ms\n", answered.load(),
+                static_cast<long long>(worst.load()));
+    EXPECT_GT(answered.load(), 0);
+    EXPECT_EQ(unanswered.load(), 0);
+    EXPECT_LT(worst.load(), 1000) << "the driver's thread waited on the file's lock";
+    EXPECT_EQ(readBytes(config), before) << "nothing written under another process's lock";
+    EXPECT_EQ(driver->storedProfile(1), applied) << "the driver reads back what it was asked to save";
+
+    // What a free file gets from the same steps: Config6 follows the mouse, Apply saves CurConfig, Config6
+    // and profile 1.
+    test::TempDir freeDir;
+    const fs::path expected = freeDir / "config.ini";
+    test::writeBytes(expected, before);
+    ProfileStore reference(ini);
+    ASSERT_TRUE(reference.save(expected, 6, stored(3)).ok());
+    ASSERT_TRUE(reference.save(expected, 6, ProfileStore(ini).load(config, 1)).ok());
+    ASSERT_TRUE(ini.writeString(u"Init", u"CurConfig", u"1", expected));
+    ASSERT_TRUE(reference.save(expected, 6, applied).ok());
+    ASSERT_TRUE(reference.save(expected, 1, applied).ok());
+
+    holder.release();
+    EXPECT_TRUE(test::processEventsUntil([&] { return readBytes(config) == readBytes(expected); }, 3000));
+    runFor(100);
+    EXPECT_TRUE(messages.messages().empty());
 }
 
 // Every app command reads the same through the driver as on the files, and the driver's memory, the file and

@@ -61,14 +61,15 @@ void Driver::ViewRelay::invalidatePromptBlink() {
 
 Driver::Driver(AppState& state, DriverServices services)
     : state_(state), services_(std::move(services)), messages_(services_.messages, state_.closed),
-      config_(services_.ini, state_),
-      macros_(state_, services_.ini, messages_, repaints_, services_.keyCapture, macroClock_),
+      config_(saves_, state_), macros_(state_, services_.ini, messages_, repaints_, services_.keyCapture, macroClock_),
       loader_(services_.ini, state_, layout_, messages_, *this),
       writer_(state_, config_, link_, services_.pointer, statusRepaints_, animations_),
       animations_(state_, animation_, repaints_, animationClock_),
       executor_(state_, macros_.macros, link_, config_, writer_, statusRepaints_, services_.input, services_.shell,
                 services_.priority),
       reader_(state_, link_, statusRepaints_, services_.priority) {
+    // The saver's thread: the driver's thread tells the user.
+    saves_.setFailureListener([this](const SaveResult& failure) { post([this, failure] { onSaveFailed(failure); }); });
     // Any thread: observers hear of it on the driver's thread.
     writer_.setWrittenListener([this](std::int32_t profile) {
         post([this, profile] {
@@ -80,6 +81,8 @@ Driver::Driver(AppState& state, DriverServices services)
 }
 
 Driver::~Driver() {
+    // A driver that never ran its close routine (a test's) writes nothing more either.
+    saves_.end(std::chrono::milliseconds{0});
     stopFocusWatchers();
     if (services_.deviceWatcher)
         services_.deviceWatcher->stop();
@@ -130,6 +133,7 @@ Driver::StartOutcome Driver::start() {
     animations_.startPromptBlink();
 
     state_.configPath = state_.exeDir / "config.ini";
+    saves_.deferWritesOf(state_.configPath);
     // Temporary files of saves that a crash or a kill cut short; this is the only driver of the session.
     for (const std::filesystem::path& file :
          {state_.configPath, userMacroPathFor(state_.exeDir, 1), userMacroPathFor(state_.exeDir, 0)})
@@ -223,6 +227,9 @@ void Driver::finish() {
     stopDeviceThreads();
     stopFocusWatchers();
     state_.closed = true;
+    // The user can no longer be told in the window: what could not be saved goes to the log.
+    if (const SaveResult left = saves_.end(kLastSaveWait); !left.ok())
+        std::fprintf(stderr, "ZEB_GMouse: %s\n", cannotWriteText(left).c_str());
     if (DriverView* view = view_.load())
         view->driverEnded();
 }
@@ -284,6 +291,16 @@ void Driver::onDeviceEvent(const platform::DeviceEvent& event) {
     finish();
 }
 
+void Driver::onSaveFailed(const SaveResult& failure) {
+    if (state_.closed)
+        return;
+    // As a failed save of Apply is told: the message, and the status line until a full write goes through.
+    state_.settingsWriteFailed = true;
+    if (DriverView* view = view_.load())
+        view->invalidateMainWindow();
+    messages_.showMessage(saveFailureMessage(state_.language, failure));
+}
+
 void Driver::onPowerEvent() {
     // A rule's profile goes back to the mouse as it was, still not the user's choice.
     if (!state_.closed)
@@ -326,11 +343,11 @@ std::optional<ProfileValues> Driver::storedProfile(std::int32_t n, ScriptRefusal
             *refusal = *refused;
         return std::nullopt;
     }
-    return ProfileStore(services_.ini).load(state_.configPath, n);
+    return ProfileStore(saves_).load(state_.configPath, n);
 }
 
 ScriptResult Driver::storeProfile(std::int32_t n, const ProfileValues& values) {
-    if (const SaveResult saved = ProfileStore(services_.ini).save(state_.configPath, n, values); !saved.ok())
+    if (const SaveResult saved = ProfileStore(saves_).save(state_.configPath, n, values); !saved.ok())
         return failed(cannotWriteText(saved));
     if (n == state_.currentProfile) {
         state_.settings.assign(values);
@@ -345,11 +362,12 @@ ScriptResult Driver::storeProfile(std::int32_t n, const ProfileValues& values) {
 ScriptResult Driver::setProfileValues(std::int32_t n, const std::vector<std::pair<std::string, std::string>>& changes) {
     if (auto refused = checkProfileNumber(n))
         return refused;
-    // From reading the profile to writing it back, no other writer of config.ini comes in between.
-    const platform::PrivateProfile::WriteLock lock = services_.ini.lockForWriting(state_.configPath);
+    // Read through the saves that may still wait, so the change builds on what was asked for last. While the
+    // driver runs it is the only writer of its files (others go through it or refuse), so the file's own
+    // lock is not held from the read to the write: a lock held by another process must not stop this thread.
     // The window's own profile, unsaved edits and all, when it shows profile n: it is saved with the change.
     ProfileValues profile =
-        n == state_.currentProfile ? state_.settings.values() : ProfileStore(services_.ini).load(state_.configPath, n);
+        n == state_.currentProfile ? state_.settings.values() : ProfileStore(saves_).load(state_.configPath, n);
     if (auto problem = applyProfileFields(profile, changes, macros_.macros.macroCount))
         return invalidArgument(*problem);
     return storeProfile(n, profile);
@@ -361,7 +379,7 @@ ScriptResult Driver::applyStoredProfile(std::int32_t n) {
     if (!state_.connected)
         return failed("the mouse is not connected");
     // The mouse never gets a profile the window would refuse to import (one without a left click).
-    if (auto problem = checkProfileToSend(ProfileStore(services_.ini).load(state_.configPath, n)))
+    if (auto problem = checkProfileToSend(ProfileStore(saves_).load(state_.configPath, n)))
         return failed(*problem);
     // What a click on profile button n and then on Apply do.
     const WriteOutcome written = applyProfile(state_, config_, writer_, n);
@@ -390,7 +408,7 @@ ScriptResult Driver::importProfile(const std::filesystem::path& file, std::int32
     if (auto refused = checkProfileNumber(n))
         return refused;
     ProfileValues values;
-    if (auto problem = ProfileStore(services_.ini).readExport(file, values))
+    if (auto problem = ProfileStore(saves_).readExport(file, values))
         return invalidArgument(utf8FromUtf16(*problem));
     return storeProfile(n, values);
 }

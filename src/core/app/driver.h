@@ -16,6 +16,13 @@
 // put back, and the view is told the driver has ended. From its start the driver is closed
 // (AppState::closed): nothing sends, saves, sets or shows anything after it.
 //
+// Saves of config.ini never keep the driver's thread (or the executor's) waiting on another process's lock:
+// one that cannot take it at once waits in memory (ConfigSaver) and is written when the lock is free, while
+// the mouse gets its reports at once and everything the driver reads of the file shows the pending values.
+// A pending save that finally fails is told on the driver's thread with the usual save failure. When the
+// driver ends, what still waits gets a last try of at most kLastSaveWait before the end goes on; what could
+// not be written by then is given up (a line on stderr) and nothing is written after it.
+//
 // Profiles that follow the application: while the feature is on and a rule names the application whose
 // window has the focus, the mouse gets that rule's profile (the full settings write, CurConfig left as the
 // user chose it); when the focus moves on to an application without a rule, the mouse goes back to the
@@ -44,6 +51,7 @@
 #include "core/settings/app_rules.h"
 #include "core/settings/app_state.h"
 #include "core/settings/config_ini.h"
+#include "core/settings/config_saver.h"
 #include "core/settings/profile_settings.h"
 #include "core/skin/layout_loader.h"
 #include "core/skin/skin_layout.h"
@@ -100,6 +108,10 @@ struct DriverServices {
 
 // How long the focus must stay on one application before the mouse follows it.
 inline constexpr std::chrono::milliseconds kFocusQuietPeriod{250};
+
+// How long the end of the driver waits at most for saves of config.ini still pending (another process held
+// its lock): long enough for a writer that is working to finish, short enough not to hold up a logout.
+inline constexpr std::chrono::milliseconds kLastSaveWait{1000};
 
 // What the driver needs from the window that shows it. The repaint requests of WindowSink come from any
 // thread; the rest on the driver's thread.
@@ -290,6 +302,8 @@ private:
     bool switchHeldBack() const;
     bool mouseHoldsStoredProfile(std::int32_t n) const;
     ScriptResult useRulesChange(const AppRulesChange& change);
+    // A save of config.ini that had to wait failed in the end (driver thread).
+    void onSaveFailed(const SaveResult& failure);
 
     AppState& state_;
     DriverServices services_;
@@ -312,6 +326,9 @@ private:
 
     AnimationState animation_;
     SkinLayout layout_;
+    // config.ini as the driver reads and writes it; the other files pass through to services_.ini. Mutable as
+    // the reference services_.ini is: the const verbs read the files through it.
+    mutable ConfigSaver saves_{services_.ini};
     ConfigIni config_;
     DeviceLink link_;
     SteadyMillisecondClock macroClock_;

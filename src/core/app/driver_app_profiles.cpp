@@ -106,14 +106,14 @@ bool Driver::switchHeldBack() const {
     if (macros_.recorderState.recording || dialogOpen_)
         return true;
     // Unsaved edits of the window: a switch would load another profile over them.
-    return state_.settings.values() != ProfileStore(services_.ini).load(state_.configPath, state_.currentProfile);
+    return state_.settings.values() != ProfileStore(saves_).load(state_.configPath, state_.currentProfile);
 }
 
 bool Driver::mouseHoldsStoredProfile(std::int32_t n) const {
     if (n != state_.currentProfile || state_.settingsWriteFailed)
         return false;
     // Config6 is what the last write that reached the mouse gave it.
-    const ProfileStore store(services_.ini);
+    const ProfileStore store(saves_);
     return store.load(state_.configPath, n) == store.load(state_.configPath, kAppliedProfileSection);
 }
 
@@ -134,7 +134,7 @@ void Driver::followFocus() {
     if (mouseHoldsStoredProfile(target))
         return;
     zeb::selectProfile(state_, config_, target);
-    writer_.WriteAllSettings({.keepChosenProfile = true});
+    writer_.WriteAllSettings({.keepChosenProfile = true, .profileAsStored = true});
     if (DriverView* view = view_.load()) {
         view->showChanges();
         view->profileFollowedApplication(target, application);

@@ -74,9 +74,11 @@ WriteOutcome SettingsWriter::WriteAllSettings(WriteOptions options) {
     // Config6 is the record of what the mouse holds: kept as it was when the mouse did not get it all.
     if (outcome.reachedMouse) {
         s.appliedProfile = s.currentProfile.load();
-        save(config_.SaveProfile(s.configPath, kAppliedProfileSection));
+        if (!options.profileAsStored || !config_.StoredProfileMatches(s.configPath, kAppliedProfileSection))
+            save(config_.SaveProfile(s.configPath, kAppliedProfileSection));
     }
-    save(config_.SaveProfile(s.configPath, s.currentProfile));
+    if (!options.profileAsStored)
+        save(config_.SaveProfile(s.configPath, s.currentProfile));
 
     if (written_)
         written_(s.currentProfile);

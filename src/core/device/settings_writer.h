@@ -29,6 +29,10 @@ namespace zeb {
 struct WriteOptions {
     // CurConfig is not written: the profile written is not the user's own choice.
     bool keepChosenProfile = false;
+    // The profile was just loaded from config.ini as it stands (an application's rule switched to it): it is
+    // not saved back, and Config6 only when what the mouse holds changed, so config.ini is written once at
+    // most, and not at all when nothing in it changes.
+    bool profileAsStored = false;
 };
 
 class SettingsWriter {

@@ -2,6 +2,7 @@
 
 #include "core/settings/profile_keys.h"
 #include "core/settings/profile_numbers.h"
+#include "core/settings/profile_store.h"
 #include "core/text/decimal.h"
 #include "core/ui/cell_ids.h"
 #include "platform/api/private_profile.h"
@@ -94,6 +95,10 @@ SaveResult ConfigIni::SaveProfile(const std::filesystem::path& path, std::int32_
     std::error_code error;
     ini_.writeStrings(section(u"Config", n), entries, path, &error);
     return {path, error};
+}
+
+bool ConfigIni::StoredProfileMatches(const std::filesystem::path& path, std::int32_t n) const {
+    return ProfileStore(ini_).load(path, n) == state_.settings.values();
 }
 
 SaveResult ConfigIni::SaveDpiLevel(const std::filesystem::path& path, std::int32_t n) {

@@ -41,6 +41,8 @@ public:
     // the settings only when it passes the checks of readCheckedProfile; otherwise nothing changes.
     ProfileCheck LoadCheckedProfile(const std::filesystem::path& path, std::int32_t n);
     SaveResult SaveDpiLevel(const std::filesystem::path& path, std::int32_t n);
+    // Whether "Config"n holds exactly the profile of AppState::settings, as a load would read it.
+    bool StoredProfileMatches(const std::filesystem::path& path, std::int32_t n) const;
 
     std::int32_t ReadCurrentProfile(const std::filesystem::path& path) const;
     Language ReadLanguage(const std::filesystem::path& path) const;

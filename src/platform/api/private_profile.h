@@ -15,7 +15,11 @@
 // the file, made while held and removed on release. lockForWriting holds the same lock over a caller's own
 // read-modify-write (read a profile, change a key, write it back); the writes inside take it again
 // without waiting. Safe to call from any thread.
+//
+// The reads and writes are virtual so that a caller can put a layer of its own over one file (the driver
+// keeps the saves of config.ini that could not take the lock at once in memory, see ConfigSaver).
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -35,6 +39,11 @@ inline constexpr std::int64_t kMaxProfileFileBytes = 4 * 1024 * 1024;
 
 class PrivateProfile {
 public:
+    PrivateProfile() = default;
+    PrivateProfile(const PrivateProfile&) = default;
+    PrivateProfile& operator=(const PrivateProfile&) = default;
+    virtual ~PrivateProfile() = default;
+
     struct Entry {
         std::u16string_view key;
         std::u16string_view value;
@@ -53,8 +62,8 @@ public:
 
     // getString for each request in order, answered from one reading of the file: the same results as
     // single reads, and all of them from the same version of the file.
-    std::vector<std::u16string> getStrings(std::u16string_view section, std::span<const ReadRequest> requests,
-                                           const std::filesystem::path& file) const;
+    virtual std::vector<std::u16string> getStrings(std::u16string_view section, std::span<const ReadRequest> requests,
+                                                   const std::filesystem::path& file) const;
 
     // Holds the write lock of one file for as long as it lives; released on the thread that took it.
     // Writes of the same file on that thread go through; every other writer, in this process or another,
@@ -89,6 +98,9 @@ public:
     // The write lock of `file` (of what a trusted link leads to: the file that is rewritten). Waits while
     // another thread or process holds it, another process for a few seconds at most (then busy()).
     [[nodiscard]] WriteLock lockForWriting(const std::filesystem::path& file);
+    // The same lock taken only if no other process holds it now: busy() at once otherwise, without waiting.
+    // Another thread of this process that holds it is still waited for (its writes take milliseconds).
+    [[nodiscard]] WriteLock tryLockForWriting(const std::filesystem::path& file);
 
     // Writes key=value into section, creating the file or the section when missing. Returns false when
     // the file could not be written (it is then unchanged), and then sets `why` when given: the system's
@@ -97,13 +109,13 @@ public:
     // group and POSIX ACL. A symbolic link is followed only when it belongs to this user or root and sits
     // in a folder no other user may write; any other link is refused with ELOOP (another user could have
     // put it there to turn this write onto a file of this user's).
-    bool writeString(std::u16string_view section, std::u16string_view key, std::u16string_view value,
-                     const std::filesystem::path& file, std::error_code* why = nullptr);
+    virtual bool writeString(std::u16string_view section, std::u16string_view key, std::u16string_view value,
+                             const std::filesystem::path& file, std::error_code* why = nullptr);
 
     // The same as writeString for each entry in order, with one file replacement: the result is the file
     // the single writes would give, and no reader ever sees only some of the entries.
-    bool writeStrings(std::u16string_view section, std::span<const Entry> entries, const std::filesystem::path& file,
-                      std::error_code* why = nullptr);
+    virtual bool writeStrings(std::u16string_view section, std::span<const Entry> entries,
+                              const std::filesystem::path& file, std::error_code* why = nullptr);
 
     // True when the file exists as a regular file of at most kMaxProfileFileBytes and can be opened for
     // reading.
@@ -115,6 +127,9 @@ public:
     // copies of an older version of the file. Only regular files of those exact names owned by this user
     // go. Returns how many temporary files and recovery copies were removed or used.
     std::size_t sweepStaleTemporaryFiles(const std::filesystem::path& file);
+
+private:
+    WriteLock lockWaitingAtMost(const std::filesystem::path& file, std::chrono::milliseconds wait);
 };
 
 // Whether `name` is the name of a temporary file of a write of the file named `target`

@@ -279,12 +279,20 @@ bool PrivateProfile::canOpenForReading(const fs::path& file) const {
 }
 
 PrivateProfile::WriteLock PrivateProfile::lockForWriting(const fs::path& file) {
+    return lockWaitingAtMost(file, kFileLockWait);
+}
+
+PrivateProfile::WriteLock PrivateProfile::tryLockForWriting(const fs::path& file) {
+    return lockWaitingAtMost(file, std::chrono::milliseconds{0});
+}
+
+PrivateProfile::WriteLock PrivateProfile::lockWaitingAtMost(const fs::path& file, std::chrono::milliseconds wait) {
     fs::path target;
     if (writeTarget(file, target) != 0)
         target = file; // its writes are refused; the lock is the link's own
     WriteLock lock;
     lock.lockFile_ = lockFileFor(target).string();
-    const FileLock taken = acquireFileLock(lock.lockFile_);
+    const FileLock taken = acquireFileLock(lock.lockFile_, wait);
     lock.crossProcess_ = taken == FileLock::Shared;
     lock.busy_ = taken == FileLock::Busy;
     lock.held_ = true;
