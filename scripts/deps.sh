@@ -24,6 +24,9 @@ ZEB_PACKAGES=(
     # and under the real GNOME Shell (tests/e2e/gnome_session_test.sh), with Debian's AppIndicator extension
     # and GNOME's settings in dconf
     gnome-shell mutter gnome-shell-extension-appindicator dconf-service
+    # the window read and pressed as a screen reader does (tests/e2e/accessibility_test.sh): the AT-SPI bus
+    # launcher and registry, and libatspi for python3 through GObject introspection
+    at-spi2-core gir1.2-atspi-2.0
 )
 
 zeb_install_deps() {

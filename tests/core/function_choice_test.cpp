@@ -1,6 +1,7 @@
 // Choosing a button's function: pop-up rows and their codes, sub-menu placement, the guard that keeps the
 // first function on some button, and the warning dialog's buttons.
 
+#include "core/macros/macro_model.h"
 #include "core/ui/cell_ids.h"
 #include "core/ui/function_choice.h"
 
@@ -153,6 +154,36 @@ TEST(WarningButtonsTest, ButtonUnderThePoint) {
     EXPECT_EQ(warningButtonAt(cells, {cells[0].x + cells[0].width, cells[0].y}), kNoCell);
     cells[1] = cells[0];
     EXPECT_EQ(warningButtonAt(cells, test::centreOf(cells[0])), 1) << "overlap: cell 0 counts";
+}
+
+} // namespace
+} // namespace zeb
+
+namespace zeb {
+namespace {
+
+// Where the keyboard starts in the pop-ups: the row that gives the button's function, and for the codes of
+// the sub-menus the row that opens one and the row inside it; every code a row gives leads back to it.
+TEST(FunctionChoiceTest, RowOfEveryCodeLeadsBackToTheCode) {
+    struct Case {
+        ButtonFunctionCode code;
+        RowOfCode row;
+    };
+    const std::vector<Case> cases{
+        {1, {1, 0}},       {6, {6, 0}},        {11, {7, 1}},       {19, {7, 9}},       {21, {8, 1}},
+        {26, {8, 6}},      {31, {10, 1}},      {40, {10, 10}},     {41, {9, 1}},       {52, {9, 12}},
+        {0, {kNoCell, 0}}, {20, {kNoCell, 0}}, {27, {kNoCell, 0}}, {53, {kNoCell, 0}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(rowOfCode(c.code), c.row) << "code " << c.code;
+    for (ButtonFunctionCode code = 1; code <= kFunctionNameCount; ++code) {
+        const RowOfCode at = rowOfCode(code);
+        if (at.popupRow == kNoCell)
+            continue;
+        const auto back =
+            at.subMenuRow == 0 ? popupRowCode(at.popupRow) : subMenuRowCode(at.popupRow, at.subMenuRow, kMacroSlots);
+        EXPECT_EQ(back, code) << "code " << code;
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // text drawn over the page picture.
 
 #include "core/ui/cell_ids.h"
+#include "core/ui/paint_steps.h"
 #include "support/driver_fixture.h"
 
 #include <QApplication>
@@ -68,6 +69,43 @@ TEST_F(WindowScreenshotTest, EachPageReachesTheScreenShapedAndWithItsTexts) {
                 differing += shown.pixel(x, y) != normal.pixel(x, y);
         EXPECT_GT(differing, 50);
     }
+}
+
+} // namespace
+} // namespace zeb::test
+
+namespace zeb::test {
+namespace {
+
+// The keyboard's focus frame reaches the screen in the skin's highlight colour around the focused cell, and
+// only once the keyboard has moved the focus; kept as focus.png beside the pages' pictures.
+TEST_F(WindowScreenshotTest, TheFocusFrameShowsOnceTheKeyboardMovesTheFocus) {
+    ASSERT_TRUE(startWithMouse());
+    dialog->move(40, 40);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    const LayoutCell& cell = driver->layout().mainCells[main_cells::profileCell(2)];
+    const QColor frame(kFocusFrameColour.r, kFocusFrameColour.g, kFocusFrameColour.b);
+    // Every pixel of the cell's outermost ring, on the screen.
+    auto ringIsFrame = [&](const QImage& shown) {
+        int framed = 0, ring = 0;
+        for (int x = cell.x; x < cell.x + cell.width; ++x)
+            for (const int y : {cell.y, cell.y + cell.height - 1}) {
+                ++ring;
+                framed += QColor(shown.pixel(x, y)) == frame;
+            }
+        return framed == ring;
+    };
+    EXPECT_FALSE(ringIsFrame(screenOfWindow())) << "no frame for a mouse user";
+
+    const CellRef target{CellTable::Main, main_cells::profileCell(2)};
+    for (std::size_t i = 0; i < dialog->accessibleCells().size() && dialog->windowState().focusCell != target; ++i)
+        QTest::keyClick(dialog.get(), Qt::Key_Tab);
+    ASSERT_EQ(dialog->windowState().focusCell, target);
+    const QImage shown = screenOfWindow();
+    const QString folder = QStringLiteral(ZEB_SCREENSHOT_DIR);
+    QDir().mkpath(folder);
+    ASSERT_TRUE(shown.save(folder + QStringLiteral("/focus.png")));
+    EXPECT_TRUE(ringIsFrame(shown));
 }
 
 } // namespace

@@ -69,6 +69,18 @@ std::optional<ButtonFunctionCode> popupRowCode(std::int32_t row) {
     return std::nullopt;
 }
 
+RowOfCode rowOfCode(ButtonFunctionCode code) {
+    if (popupRowCode(code))
+        return {code, 0};
+    for (std::int32_t parent = kFirstSubMenuRow; parent <= kPopupRows; ++parent) {
+        const std::int32_t rows = subMenuRowCount(parent, kMacroSlots);
+        for (std::int32_t row = 1; row <= rows; ++row)
+            if (subMenuRowCode(parent, row, rows) == code)
+                return {parent, row};
+    }
+    return {};
+}
+
 std::optional<ButtonFunctionCode> subMenuRowCode(std::int32_t parentRow, std::int32_t row, std::int32_t rowCount) {
     if (row < 1 || row > rowCount || row > subMenuRowCount(parentRow, kMacroSlots))
         return std::nullopt;

@@ -63,6 +63,15 @@ std::optional<ButtonFunctionCode> popupRowCode(std::int32_t row);
 // Code assigned by row `row` (1..rowCount) of the sub-menu of pop-up row `parentRow`: 10 + row for row 7,
 // 20 + row for 8, 40 + row (a macro) for 9, 30 + row for 10.
 std::optional<ButtonFunctionCode> subMenuRowCode(std::int32_t parentRow, std::int32_t row, std::int32_t rowCount);
+// Where a code is chosen: the pop-up row that gives it or opens its sub-menu, and the sub-menu's row
+// (0 for codes of rows 1..6). Row kNoCell for a code no row gives (0, a reserved code).
+struct RowOfCode {
+    std::int32_t popupRow = kNoCell;
+    std::int32_t subMenuRow = 0;
+    friend bool operator==(const RowOfCode&, const RowOfCode&) = default;
+};
+RowOfCode rowOfCode(ButtonFunctionCode code);
+
 // Screen y of the top of the sub-menu of `parentRow`, in rows of the pop-up: one row above the pop-up's
 // top for row 7, two below for 8, (9 - macros) below for 9, level with it for 10.
 std::int32_t subMenuTop(std::int32_t popupTop, std::int32_t parentRow, std::int32_t rowHeight, std::int32_t macroCount);

@@ -328,6 +328,43 @@ void MainWindowController::OnLButtonUp(Point) {
     }
 }
 
+FocusOutcome MainWindowController::OnKeyDown(NavKey key, bool recording) {
+    if (recording)
+        return FocusOutcome::NotMine;
+    const std::vector<ClickCell> map = pageCells();
+    const FocusOutcome outcome = moveKeyboardFocus(window_, map, key);
+    if (outcome == FocusOutcome::Moved)
+        invalidate();
+    else if (outcome == FocusOutcome::Activate)
+        clickCell(window_.focusCell);
+    return outcome;
+}
+
+void MainWindowController::clickCell(CellRef ref) {
+    const std::vector<ClickCell> map = pageCells();
+    const auto at = positionIn(map, ref);
+    if (!at || ref.table == CellTable::Control)
+        return;
+    const LayoutRect& r = map[*at].rect;
+    const Point centre{static_cast<std::int32_t>((std::int64_t{r.left} + r.right) / 2),
+                       static_cast<std::int32_t>((std::int64_t{r.top} + r.bottom) / 2)};
+    // The mouse's hover is put back afterwards, except where the click itself cleared it (the cells that
+    // hide or minimise the window).
+    const MainWindowState before = window_;
+    window_.hoverMain = ref.table == CellTable::Main ? ref.index : kNoCell;
+    window_.hoverAdvanced = ref.table == CellTable::Advanced ? ref.index : kNoCell;
+    window_.hoverLighting = ref.table == CellTable::Lighting ? ref.index : kNoCell;
+    OnLButtonDown(centre);
+    OnLButtonUp(centre);
+    window_.hoverMain = window_.hoverMain == kNoCell ? kNoCell : before.hoverMain;
+    window_.hoverAdvanced = before.hoverAdvanced;
+    window_.hoverLighting = before.hoverLighting;
+    window_.lastHoverMain = window_.hoverMain;
+    window_.lastHoverAdvanced = before.lastHoverAdvanced;
+    window_.lastHoverLighting = before.lastHoverLighting;
+    invalidate();
+}
+
 ProfileCheck MainWindowController::importProfile(const std::filesystem::path& file) {
     return config_.LoadCheckedProfile(file, kExchangeProfileSection);
 }

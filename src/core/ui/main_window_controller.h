@@ -13,6 +13,8 @@
 #include "core/settings/config_ini.h"
 #include "core/settings/profile_check.h"
 #include "core/skin/skin_layout.h"
+#include "core/ui/click_map.h"
+#include "core/ui/keyboard_focus.h"
 #include "core/ui/main_window_actions.h"
 #include "core/ui/main_window_state.h"
 
@@ -42,6 +44,16 @@ public:
     void OnMouseMove(Point point);
     void OnLButtonDown(Point point);
     void OnLButtonUp(Point point);
+
+    // A key for the keyboard focus (keyboard_focus.h) on the page shown. While a macro is recorded every key
+    // is the recording's: NotMine. An activation has run the focused cell's click before this returns.
+    FocusOutcome OnKeyDown(NavKey key, bool recording);
+    // A click on `ref` from the keyboard or a screen reader: the press and the release of a mouse click at
+    // the cell's centre with that cell hovered, through the same handlers. The hovered cells are the mouse's
+    // again afterwards. A child control is not clicked here.
+    void clickCell(CellRef ref);
+    // The clickable cells of the page shown, in reading order.
+    std::vector<ClickCell> pageCells() const { return clickMap(layout_, state_.currentPage); }
 
     // Shows another page: the page-switch steps for the page left and the page shown; nothing when `page`
     // is shown already.

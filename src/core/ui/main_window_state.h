@@ -7,6 +7,8 @@
 // The pop-up window itself is not here: the window layer owns it and is told to open and close it
 // (MainWindowActions); menuOpen records that one was opened and has not been closed by a press since.
 
+#include "core/ui/cell_ref.h"
+
 #include <cstdint>
 #include <string>
 
@@ -41,6 +43,11 @@ struct MainWindowState {
     // note) and the application whose rule it was (empty: back to the user's own profile).
     std::int32_t followedProfile = 0;
     std::u16string followedApplication;
+
+    // The keyboard focus (keyboard_focus.h): the cell the keyboard user moved onto, and whether the keyboard
+    // has moved it at all. Until it has, no focus frame is drawn and Enter does nothing.
+    CellRef focusCell;
+    bool focusShown = false;
 };
 
 // Step 1 of a paint: true (and the request cleared) when the function pop-up is to be destroyed now.

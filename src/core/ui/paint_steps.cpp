@@ -4,6 +4,7 @@
 #include "core/text/decimal.h"
 #include "core/ui/cell_ids.h"
 #include "core/ui/function_choice.h"
+#include "core/ui/keyboard_focus.h"
 
 #include <algorithm>
 #include <array>
@@ -71,6 +72,10 @@ public:
         pageLayer(page);
         headerLayer(page);
         textLayer(page);
+        // Only once the keyboard has moved the focus: a mouse user never sees a frame.
+        if (const ClickCell* focus = shownFocus(in_.window, clickMap(in_.layout, page));
+            focus && focus->role != CellRole::ChildControl)
+            plan_.steps.emplace_back(FrameStep{focus->rect, kFocusFrameColour, kFocusFrameWidth});
     }
 
 private:

@@ -78,11 +78,24 @@ struct TextStep {
 // box starts left of it.
 Point textOrigin(const TextStep& step, std::int32_t textWidth, std::int32_t textHeight);
 
-using PaintStep = std::variant<CopyStep, TextStep>;
+// A frame of `width` pixels drawn inside `box`: the keyboard focus (keyboard_focus.h).
+struct FrameStep {
+    LayoutRect box;
+    Rgb colour;
+    std::int32_t width = 2;
+    friend bool operator==(const FrameStep&, const FrameStep&) = default;
+};
+
+// The focus frame is drawn in the colour the skin's texts take under the cursor (hovered advanced cell,
+// hovered pop-up row), so the keyboard's focus looks like the mouse's highlight.
+inline constexpr Rgb kFocusFrameColour = kTextRed;
+inline constexpr std::int32_t kFocusFrameWidth = 2;
+
+using PaintStep = std::variant<CopyStep, TextStep, FrameStep>;
 
 struct PaintPlan {
     SkinPage page = SkinPage::Main; // whose Normal, Over and Down pictures the steps mean
-    std::vector<PaintStep> steps;   // in order: page layer, header layer, text layer
+    std::vector<PaintStep> steps;   // in order: page layer, header layer, text layer, focus frame
 };
 
 // What the macro panel shows on the advanced page: its pressed cells (record 4, repeat 6, hold mode 7)

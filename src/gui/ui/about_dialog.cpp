@@ -15,6 +15,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     auto* layout = new QGridLayout(this);
     auto* icon = new QLabel(this);
     icon->setPixmap(QApplication::windowIcon().pixmap(32, 32));
+    icon->setAccessibleName(QStringLiteral("ZEB_GMouse")); // a picture alone says nothing to a screen reader
     layout->addWidget(icon, 0, 0, 2, 1, Qt::AlignTop);
     // The first line is the one the Windows tool's users know; the second names this program's own version.
     layout->addWidget(new QLabel(QStringLiteral("ZEB_GMouse Version 1.0"), this), 0, 1);

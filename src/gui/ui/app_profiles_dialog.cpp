@@ -144,6 +144,7 @@ void AppProfilesDialog::applyTexts() {
                                "X 应用程序（大多数游戏，以及通过 Wine 或 Proton 运行的程序）仍可识别。"));
     enabled_->setText(pick(l, "Switch the mouse's profile by the application in front", "按前台应用程序切换鼠标配置"));
     table_->setHorizontalHeaderLabels({pick(l, "Application", "应用程序"), pick(l, "Profile", "配置")});
+    table_->setAccessibleName(pick(l, "Application rules", "应用程序规则"));
     nameLabel_->setText(pick(l, "&Application:", "应用程序(&A)："));
     name_->lineEdit()->setPlaceholderText(
         pick(l, "an open application, or a name such as game.exe", "打开的应用程序，或名称，例如 game.exe"));
@@ -203,6 +204,8 @@ void AppProfilesDialog::reload() {
             table_->setItem(row, 0, new QTableWidgetItem(name));
             auto* profile = new QComboBox;
             fillProfileChoices(*profile);
+            // A screen reader names the box by its rule: the table's column header is not read with it.
+            profile->setAccessibleName(pick(language_, "Profile for ", "配置：") + name);
             connect(profile, &QComboBox::activated, this, [this, profile](int index) {
                 for (int r = 0; r < table_->rowCount(); ++r)
                     if (profileBoxOf(r) == profile)

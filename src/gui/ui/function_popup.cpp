@@ -5,6 +5,7 @@
 #include "gui/ui/function_popup.h"
 #include "gui/ui/paint_renderer.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegion>
@@ -63,6 +64,43 @@ Point toPoint(QPoint p) {
     return {p.x(), p.y()};
 }
 
+// The function the edited button holds now.
+ButtonFunctionCode editedFunction(const PopupContext& context) {
+    const int button = buttonOfFunctionCell(context.window.editedCell);
+    return button != 0 ? context.state.settings.buttonFunction[static_cast<std::size_t>(button)].load() : 0;
+}
+
+// Row `from` moved by `step` within 1..rows, round; from no row the keyboard starts at `start` (else row 1).
+std::int32_t stepRow(std::int32_t from, int step, std::int32_t rows, std::int32_t start) {
+    if (rows <= 0)
+        return kNoCell;
+    if (from < 1 || from > rows)
+        return start >= 1 && start <= rows ? start : 1;
+    return (from - 1 + step + rows) % rows + 1;
+}
+
+std::vector<PaintedItem> rowItems(const PopupGeometry& geometry, const PopupRowState& rows,
+                                  const std::vector<std::u16string>& texts, std::int32_t current, bool active,
+                                  const std::function<void(std::int32_t)>& choose) {
+    std::vector<PaintedItem> items;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const auto row = static_cast<std::int32_t>(i + 1);
+        const LayoutRect r = popupRowRect(geometry, row);
+        PaintedItem item;
+        item.role = QAccessible::MenuItem;
+        item.name = QString::fromStdU16String(texts[i]);
+        item.rect = QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        // Before the first key the screen reader's focus is on the button's function, as the keyboard's
+        // first step is.
+        item.focused = active && (rows.hoverRow != kNoCell ? rows.hoverRow == row : current == row);
+        item.checkable = true;
+        item.checked = current == row;
+        item.press = [choose, row] { choose(row); };
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
 } // namespace
 
 // --- CMenuDlg ---
@@ -76,6 +114,7 @@ CMenuDlg::CMenuDlg(AppState& state, MainWindowState& window, const SkinLayout& l
     setWindowTitle(QString::fromLatin1(kTitle));
     setAttribute(Qt::WA_OpaquePaintEvent); // the picture covers the whole pop-up: nothing to erase
     setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
     geometry_ = shapePopupWindow(*this, images, PopupKind::Functions, kPopupRowDivisor, kPopupRows,
                                  QSize(kMenuFallbackWidth, kMenuFallbackHeight));
 }
@@ -193,6 +232,74 @@ void CMenuDlg::mouseReleaseEvent(QMouseEvent* event) {
         repaint();
 }
 
+std::int32_t CMenuDlg::currentRow() const {
+    return rowOfCode(editedFunction(context_)).popupRow;
+}
+
+void CMenuDlg::chooseRow(std::int32_t row) {
+    if (row < 1 || row > kPopupRows)
+        return;
+    rows_.moveTo(row);
+    if (popupRowCode(row)) {
+        rows_.rowPressed = false;
+        const QPoint inRow(geometry_.width / 2, (row - 1) * geometry_.rowHeight + geometry_.rowHeight / 2);
+        QMouseEvent release(QEvent::MouseButtonRelease, inRow, mapToGlobal(inRow), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        mouseReleaseEvent(&release); // the choice a release on the row makes
+        return;
+    }
+    refresh();
+    if (subMenu_ && subMenu_->rowCount() > 0)
+        subMenu_->takeKeyboard();
+}
+
+void CMenuDlg::dismiss() {
+    hide();
+    deleteLater();
+    Q_EMIT closed();
+}
+
+void CMenuDlg::keyPressEvent(QKeyEvent* event) {
+    const std::int32_t row = rows_.hoverRow;
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        if (rows_.moveTo(stepRow(row, event->key() == Qt::Key_Down ? 1 : -1, kPopupRows, currentRow())))
+            refresh();
+        announcePaintedFocus(this, rows_.hoverRow - 1);
+        return;
+    case Qt::Key_Right:
+        if (row >= kFirstSubMenuRow && row <= kPopupRows)
+            chooseRow(row);
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        chooseRow(row);
+        return;
+    case Qt::Key_Escape:
+        dismiss();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+QString CMenuDlg::accessibleWindowName() const {
+    const int button = buttonOfFunctionCell(context_.window.editedCell);
+    return QString::fromStdU16String(isEnglish(context_.state.language) ? u"Function of button " : u"按键功能 ") +
+           QString::number(button);
+}
+
+std::vector<PaintedItem> CMenuDlg::accessibleItems() const {
+    const SkinAndMacroNames names(context_.layout.functionNames, context_.macros);
+    QPointer<CMenuDlg> self(const_cast<CMenuDlg*>(this));
+    return rowItems(geometry_, rows_, popupRowTexts(names), currentRow(), isActiveWindow(), [self](std::int32_t row) {
+        if (self)
+            self->chooseRow(row);
+    });
+}
+
 void CMenuDlg::closeAfterSubMenuChoice() {
     hide();
     const auto repaint = context_.repaintMainNow;
@@ -248,6 +355,69 @@ void CSubMenuDlg::pointerReleasedAt(QPoint point) {
         return;
     }
     choose(*code);
+}
+
+void CSubMenuDlg::takeKeyboard() {
+    const RowOfCode at = rowOfCode(editedFunction(context_));
+    rows_.moveTo(at.popupRow == parentRow_ && at.subMenuRow <= rowCount_ ? at.subMenuRow : 1);
+    update();
+    setAttribute(Qt::WA_ShowWithoutActivating, false);
+    activateWindow();
+    setFocus(Qt::OtherFocusReason);
+    announcePaintedFocus(this, rows_.hoverRow - 1);
+}
+
+void CSubMenuDlg::chooseRow(std::int32_t row) {
+    if (const auto code = subMenuRowCode(parentRow_, row, rowCount_)) {
+        rows_.moveTo(row);
+        choose(*code);
+    }
+}
+
+void CSubMenuDlg::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        if (rows_.moveTo(stepRow(rows_.hoverRow, event->key() == Qt::Key_Down ? 1 : -1, rowCount_, 1)))
+            update();
+        announcePaintedFocus(this, rows_.hoverRow - 1);
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        chooseRow(rows_.hoverRow);
+        return;
+    case Qt::Key_Left:
+    case Qt::Key_Escape:
+        // Back to the pop-up, on the row that opened this sub-menu; the sub-menu stays beside it.
+        if (menu_) {
+            menu_->activateWindow();
+            menu_->setFocus(Qt::OtherFocusReason);
+            announcePaintedFocus(menu_.data(), parentRow_ - 1);
+        }
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+QString CSubMenuDlg::accessibleWindowName() const {
+    const SkinAndMacroNames names(context_.layout.functionNames, context_.macros);
+    const std::vector<std::u16string> parents = popupRowTexts(names);
+    return parentRow_ >= 1 && parentRow_ <= static_cast<int>(parents.size())
+               ? QString::fromStdU16String(parents[static_cast<std::size_t>(parentRow_ - 1)])
+               : QString();
+}
+
+std::vector<PaintedItem> CSubMenuDlg::accessibleItems() const {
+    const SkinAndMacroNames names(context_.layout.functionNames, context_.macros);
+    const RowOfCode at = rowOfCode(editedFunction(context_));
+    QPointer<CSubMenuDlg> self(const_cast<CSubMenuDlg*>(this));
+    return rowItems(geometry_, rows_, subMenuRowTexts(parentRow_, rowCount_, names),
+                    at.popupRow == parentRow_ ? at.subMenuRow : kNoCell, isActiveWindow(), [self](std::int32_t row) {
+                        if (self)
+                            self->chooseRow(row);
+                    });
 }
 
 void CSubMenuDlg::choose(ButtonFunctionCode code) {

@@ -32,6 +32,7 @@
 #include "core/ui/main_window_state.h"
 #include "core/ui/popup_steps.h"
 #include "gui/skin/skin_image.h"
+#include "gui/ui/painted_items.h"
 
 #include <QFont>
 #include <QImage>
@@ -63,7 +64,11 @@ struct PopupContext {
 
 class CSubMenuDlg;
 
-class CMenuDlg : public QWidget {
+// The keyboard: Up and Down move the highlighted row (the first press lands on the row of the button's
+// function), Enter and Space choose it, Right, Enter and Space on rows 7..10 go into the sub-menu, Left
+// and Escape there come back, Escape closes the pop-up. Nothing is highlighted before the first key, so a
+// mouse user sees the pop-up as before.
+class CMenuDlg : public QWidget, public PaintedItems {
     Q_OBJECT
 public:
     // The pop-up's window title, by which it is known as the function pop-up.
@@ -90,6 +95,18 @@ public:
     // Touches nothing of the pop-up after the repaint, which may destroy it.
     void closeAfterSubMenuChoice();
 
+    // The row that shows the edited button's function (1..10), or kNoCell.
+    std::int32_t currentRow() const;
+    // As a click on `row`: rows 1..6 give their function and close the pop-up; rows 7..10 open their
+    // sub-menu with the keyboard in it.
+    void chooseRow(std::int32_t row);
+    // Closes the pop-up without a choice (Escape).
+    void dismiss();
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::PopupMenu; }
+    QString accessibleWindowName() const override;
+    std::vector<PaintedItem> accessibleItems() const override;
+
 Q_SIGNALS:
     // The pop-up hid itself after a choice. After rows 1..6 it deletes itself (deleteLater); after a
     // sub-menu choice the main window destroys it (menuCloseRequested).
@@ -100,6 +117,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // Repaints the pop-up and destroys the sub-menu, opening a new one while the hovered row is 7..10.
@@ -114,7 +132,7 @@ private:
     QPointer<CSubMenuDlg> subMenu_;
 };
 
-class CSubMenuDlg : public QWidget {
+class CSubMenuDlg : public QWidget, public PaintedItems {
     Q_OBJECT
 public:
     // Rows of pop-up row `parentRow` (7..10); shaped from the sub-menu mask. Clears menuCloseRequested.
@@ -134,11 +152,21 @@ public:
     void pointerPressed();
     void pointerReleasedAt(QPoint point);
 
+    // The keyboard comes here from the pop-up: the row of the button's function, else the first, lights up.
+    void takeKeyboard();
+    // As a click on `row` (1..rowCount).
+    void chooseRow(std::int32_t row);
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::PopupMenu; }
+    QString accessibleWindowName() const override;
+    std::vector<PaintedItem> accessibleItems() const override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void choose(ButtonFunctionCode code);

@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <algorithm>
 #include <array>
 
 namespace zeb::gui {
@@ -32,9 +33,20 @@ void executeSteps(QImage& surface, std::span<const PaintStep> steps,
             copyImagePart(surface, toQPoint(copy->to), source(copy->picture), toQRect(copy->from));
             continue;
         }
-        const auto& text = std::get<TextStep>(step);
         if (!painter.isActive())
             painter.begin(&surface);
+        if (const auto* frame = std::get_if<FrameStep>(&step)) {
+            const QRect box = toQRect(frame->box);
+            const int w = std::max(1, frame->width);
+            const QColor colour(frame->colour.r, frame->colour.g, frame->colour.b);
+            // Inside the box: four bands, so a frame never reaches beyond the cell it marks.
+            painter.fillRect(QRect(box.left(), box.top(), box.width(), w), colour);
+            painter.fillRect(QRect(box.left(), box.bottom() - w + 1, box.width(), w), colour);
+            painter.fillRect(QRect(box.left(), box.top(), w, box.height()), colour);
+            painter.fillRect(QRect(box.right() - w + 1, box.top(), w, box.height()), colour);
+            continue;
+        }
+        const auto& text = std::get<TextStep>(step);
         const QFont& font = text.font == TextFont::English ? english : chinese;
         painter.setFont(font);
         painter.setPen(QColor(text.colour.r, text.colour.g, text.colour.b));

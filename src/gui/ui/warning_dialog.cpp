@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 
 namespace zeb::gui {
 
@@ -52,11 +53,59 @@ void WarningDlg::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void WarningDlg::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        done(kGoOn);
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        done(keyButton_ != 0 ? keyButton_ : kGoOn);
         return;
+    case Qt::Key_Space:
+        if (keyButton_ != 0)
+            done(keyButton_);
+        return;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        keyButton_ = keyButton_ == kGoOn ? kGiveUp : kGoOn;
+        hoverButton_ = lastHoverButton_ = keyButton_; // lit up from the over picture, as under the pointer
+        update();
+        announcePaintedFocus(this, keyButton_);
+        return;
+    default:
+        QDialog::keyPressEvent(event); // Escape: reject(), which gives up
     }
-    QDialog::keyPressEvent(event); // Escape: reject(), which gives up
+}
+
+QString WarningDlg::accessibleWindowName() const {
+    return QString::fromStdU16String(layout_.warningCells[2].text);
+}
+
+std::vector<PaintedItem> WarningDlg::accessibleItems() const {
+    auto rectOf = [&](std::size_t cell) {
+        const LayoutCell& c = layout_.warningCells[cell];
+        return QRect(c.x, c.y, c.width, c.height);
+    };
+    QPointer<WarningDlg> self(const_cast<WarningDlg*>(this));
+    std::vector<PaintedItem> items;
+    // The message first, then the two buttons; Enter goes on, so "go on" has the focus until a key moves it.
+    items.push_back({QAccessible::StaticText,
+                     QString::fromStdU16String(layout_.warningCells[2].text),
+                     rectOf(2),
+                     false,
+                     false,
+                     false,
+                     {}});
+    for (const int button : {kGoOn, kGiveUp})
+        items.push_back({QAccessible::Button,
+                         QString::fromStdU16String(layout_.warningCells[static_cast<std::size_t>(button - 1)].text),
+                         rectOf(static_cast<std::size_t>(button - 1)), (keyButton_ != 0 ? keyButton_ : kGoOn) == button,
+                         false, false, [self, button] {
+                             if (self)
+                                 self->done(button);
+                         }});
+    return items;
 }
 
 } // namespace zeb::gui

@@ -51,6 +51,7 @@ CZEB_GMouseDlg::CZEB_GMouseDlg(Driver& driver, WindowServices services, QWidget*
     makeCutWindowTranslucent(*this); // main_mask.jpg cuts it
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    installMainWindowAccessibility();
 
     QAction* minimize = systemMenu_.addAction(QStringLiteral("Minimize"));
     minimize->setData(kMinimizeCommand);
@@ -110,6 +111,8 @@ void CZEB_GMouseDlg::languageSwitched() {
     attachMenus();
     applyTitle();
     syncMacroControls(); // the other language's macros, and its font
+    nameChildControls();
+    accessible_.announceChanges(); // the names of the other language
     if (appProfiles_)
         appProfiles_->setLanguage(state_.language);
 }
@@ -304,6 +307,7 @@ void CZEB_GMouseDlg::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(0, 0, picture);
+    accessible_.announceChanges(); // whatever changed what is painted, a screen reader hears it
 }
 
 void CZEB_GMouseDlg::invalidate(RepaintArea area) {
@@ -315,6 +319,7 @@ void CZEB_GMouseDlg::invalidate(RepaintArea area) {
 void CZEB_GMouseDlg::showChanges() {
     invalidate(RepaintArea::WholeWindow);
     updateNow();
+    accessible_.announceChanges(); // also while the window is hidden and paints nothing
 }
 
 void CZEB_GMouseDlg::updateNow() {
@@ -328,8 +333,13 @@ void CZEB_GMouseDlg::updateNow() {
 
 void CZEB_GMouseDlg::invalidateMainWindow() {
     // Any thread: the repaint is queued to the window thread.
+    // A hidden window paints nothing, so the screen reader is told here too (a DPI press on the mouse).
     QMetaObject::invokeMethod(
-        this, [this] { update(state_.currentPage == SkinPage::Advanced ? shape_.RepaintRegion : QRegion(rect())); },
+        this,
+        [this] {
+            update(state_.currentPage == SkinPage::Advanced ? shape_.RepaintRegion : QRegion(rect()));
+            accessible_.announceChanges();
+        },
         Qt::QueuedConnection);
 }
 
@@ -382,9 +392,13 @@ void CZEB_GMouseDlg::mouseReleaseEvent(QMouseEvent* event) {
     }
     const bool cancel = window_.hoverMain == main_cells::kRevertAndHideCell;
     controller_.OnLButtonUp(toPoint(event->position()));
+    afterClick(cancel);
+}
+
+void CZEB_GMouseDlg::afterClick(bool cancelled) {
     syncMacroControls();
     driver_.noteStatus(); // a profile button or the revert cell chose another profile
-    if (cancel)
+    if (cancelled)
         driver_.heldBackEnded(); // the edits are gone: a switch held back for them goes ahead
 }
 
@@ -409,6 +423,12 @@ bool CZEB_GMouseDlg::eventFilter(QObject* watched, QEvent* event) {
             lastRightRelease_ = release;
             macroControls_->onRightButtonUp(release.second);
         }
+    }
+    if (event->type() == QEvent::KeyPress) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && (widget == this || isAncestorOf(widget)) &&
+            navigationKey(widget, *static_cast<QKeyEvent*>(event)))
+            return true;
     }
     // Escape and Enter never end the driver, and F10 opens nothing, whichever of its windows has the focus.
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
@@ -485,6 +505,18 @@ void CZEB_GMouseDlg::openFunctionPopup(Point origin) {
     popup_ = new CMenuDlg(
         state_, window_, layout_, driver_.macros().macros, images_, english_, chinese_, [this] { repaint(); }, this);
     popup_->openAt(QPoint(origin.x, origin.y));
+    if (window_.focusShown) {
+        // Opened from the keyboard: the keys go to the pop-up, and come back to the function cell when it
+        // closes (a choice or Escape).
+        popup_->activateWindow();
+        popup_->setFocus(Qt::OtherFocusReason);
+        announcePaintedFocus(popup_.data(), popup_->currentRow() - 1);
+        connect(popup_, &CMenuDlg::closed, this, [this] {
+            activateWindow();
+            setFocus(Qt::OtherFocusReason);
+            accessible_.announceFocus(window_.focusCell);
+        });
+    }
 }
 
 void CZEB_GMouseDlg::closeFunctionPopup() {
@@ -503,6 +535,7 @@ void CZEB_GMouseDlg::createMacroControlObjects() {
 void CZEB_GMouseDlg::createMacroControls() {
     if (macroControls_)
         macroControls_->create();
+    nameChildControls();
 }
 
 void CZEB_GMouseDlg::destroyMacroControls() {

@@ -21,6 +21,8 @@
 #include "core/macros/macro_subsystem.h"
 #include "core/settings/app_state.h"
 #include "core/skin/skin_layout.h"
+#include "core/ui/cell_names.h"
+#include "core/ui/click_map.h"
 #include "core/ui/display_names.h"
 #include "core/ui/main_window_actions.h"
 #include "core/ui/main_window_controller.h"
@@ -33,6 +35,7 @@
 #include "gui/skin/zeb_menu.h"
 #include "gui/ui/app_profiles_dialog.h"
 #include "gui/ui/function_popup.h"
+#include "gui/ui/main_window_accessible.h"
 #include "gui/ui/paint_renderer.h"
 
 #include <QIcon>
@@ -122,6 +125,18 @@ public:
     QImage renderPicture();
     PaintPlan paintPlan();
 
+    // --- The keyboard and screen readers (main_window_access.cpp) ---
+    // The clickable cells of the page shown, in reading order.
+    std::vector<ClickCell> accessibleCells() const { return controller_.pageCells(); }
+    CellDescription describeCell(const ClickCell& cell) const;
+    // The keyboard's focus is on `ref` and the window has the keyboard.
+    bool cellHasFocus(CellRef ref) const;
+    // Clicks a cell as the keyboard does (a child control gets the keyboard instead).
+    void activateCell(CellRef ref);
+    // A child control of the advanced page, or null while the page is not shown.
+    QWidget* childControl(MacroControl control) const;
+    CellAccessibleRegistry& accessibleRegistry() { return accessible_; }
+
     // --- MainWindowActions ---
     void invalidate(RepaintArea area) override;
     void updateNow() override;
@@ -166,6 +181,15 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // A key for the keyboard focus; true when it was used. Keys of a child control other than Tab are its
+    // own; while a macro is recorded every key is the recording's.
+    bool navigationKey(QWidget* target, const QKeyEvent& key);
+    // The focus moved: the keyboard goes to a child control, or to the window and its new cell.
+    void focusMoved();
+    // What follows a click of a cell, from the mouse or the keyboard.
+    void afterClick(bool cancelled);
+    // The child controls are named in the language; again after a switch.
+    void nameChildControls();
     void createMacroControlObjects();
     // The macro controls show what the core changed in their view (cheap when nothing changed).
     void syncMacroControls();
@@ -223,6 +247,7 @@ private:
     QPoint dragOffset_;
     QRegion pendingRepaint_;
     std::pair<quint64, QPoint> lastRightRelease_; // time stamp and place of the last one handled
+    CellAccessibleRegistry accessible_{*this};
 };
 
 } // namespace zeb::gui
