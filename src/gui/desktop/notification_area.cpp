@@ -79,6 +79,17 @@ void NotificationArea::HideToTray() {
     window_->hide();
 }
 
+void NotificationArea::startHidden() {
+    if (!window_)
+        return;
+    if (!trayUsable()) {
+        HideToTray();
+        return;
+    }
+    minimisedForWantOfTray_ = false;
+    icon().show();
+}
+
 void NotificationArea::ShowFromTray() {
     minimisedForWantOfTray_ = false;
     if (window_) {

@@ -44,6 +44,9 @@ public:
     void setTip(const QString& tip);
 
     void HideToTray();
+    // A start that goes straight to the background: the icon, and the window never shown; where no
+    // notification area is there yet, minimised until one comes, as HideToTray does.
+    void startHidden();
     void ShowFromTray();
     void RemoveTrayIcon();
 

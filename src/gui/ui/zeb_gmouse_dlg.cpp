@@ -75,7 +75,7 @@ CZEB_GMouseDlg::~CZEB_GMouseDlg() {
     driver_.detachView();
 }
 
-bool CZEB_GMouseDlg::initialise() {
+bool CZEB_GMouseDlg::initialise(bool hidden) {
     setWindowIcon(driverIcon());
     const Driver::StartOutcome outcome = driver_.start();
     applyTitle(); // in the language the start-up read
@@ -85,7 +85,12 @@ bool CZEB_GMouseDlg::initialise() {
     shape_ = ShapeMainWindow(*this, images_, layout_);
     attachMenus();
     qApp->installEventFilter(this);
-    show();
+    if (hidden) {
+        tray_.startHidden();
+        noteShown(); // never shown: nothing blinks for it
+    } else {
+        show();
+    }
     return true;
 }
 

@@ -85,9 +85,10 @@ public:
     explicit CZEB_GMouseDlg(Driver& driver, WindowServices services = {}, QWidget* parent = nullptr);
     ~CZEB_GMouseDlg() override;
 
-    // Runs the driver's start-up and shows the window. Returns false when the driver has already been told
-    // to end (no mouse, a missing layout file): the close routine has run and the event loop will quit.
-    bool initialise();
+    // Runs the driver's start-up and shows the window, or with `hidden` puts it into the notification area
+    // at once. Returns false when the driver has already been told to end (no mouse, a missing layout file):
+    // the close routine has run and the event loop will quit.
+    bool initialise(bool hidden = false);
 
     // A later start of the program asked for this window.
     void restoreFromOtherStart();
