@@ -60,6 +60,11 @@ public:
     // The menu exported to a D-Bus tray.
     const QMenu& exportedMenu() const { return exportedMenu_; }
 
+Q_SIGNALS:
+    // The tray menu is about to open, owner-drawn or on a D-Bus tray: its check marks may be read again
+    // (then updateMenu()).
+    void menuAboutToShow();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

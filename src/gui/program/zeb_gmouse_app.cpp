@@ -3,6 +3,7 @@
 #include "core/app/app_paths.h"
 #include "core/app/desktop_session.h"
 #include "core/app/exit_goodbye.h"
+#include "core/settings/driver_options.h"
 #include "platform/linux/user_folder.h"
 
 #include "gui/dbus/driver_bus_service.h"
@@ -12,6 +13,8 @@
 #include "gui/desktop/logind_power_watcher.h"
 #include "gui/desktop/single_instance.h"
 #include "gui/desktop/termination_signals.h"
+#include "gui/desktop/desktop_notifications.h"
+#include "gui/program/background_notices.h"
 #include "gui/program/qt_sinks.h"
 #include "gui/ui/zeb_gmouse_dlg.h"
 #include "platform/fake/virtual_mouse.h"
@@ -239,6 +242,13 @@ int CZEB_GMouseApp::InitInstance(const CommandLine& options) {
     // may have taken it), and an event loop without a window would hold the single-instance lock.
     if (!dialog.initialise(options.hidden))
         return 1;
+    // What the mouse does while the window is hidden, told from here on: the start-up itself is no news.
+    DesktopNotifications notifications(QDBusConnection::sessionBus(), QStringLiteral("zeb-gmouse"),
+                                       QStringLiteral("org.zeb.GMouse"));
+    const DriverOptions driverOptions(ini, state_.exeDir);
+    BackgroundNotices notices(
+        driver, [&driverOptions] { return driverOptions.notificationsOn(); },
+        [&notifications](const DesktopNotice& notice) { notifications.show(notice); });
     if (companion) {
         companion->show();
         companion->move(dialog.frameGeometry().right() + 16, dialog.y());

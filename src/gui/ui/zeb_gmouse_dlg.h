@@ -27,6 +27,7 @@
 #include "core/ui/main_window_state.h"
 #include "gui/desktop/notification_area.h"
 #include "gui/macros/macro_controls.h"
+#include "gui/program/background_choices.h"
 #include "gui/program/main_window_texts.h"
 #include "gui/skin/skin_image.h"
 #include "gui/skin/window_shape.h"
@@ -61,6 +62,10 @@ struct WindowServices {
     // The focus of native Wayland windows is beyond the driver here (GNOME on Wayland): the application
     // profiles dialog says so. The program knows its session.
     bool nativeWindowsUnseen = false;
+    // Asks before the user's own autostart entry is replaced or removed; empty: a message box.
+    BackgroundChoices::Confirm confirm;
+    // The program the autostart entry starts; empty: this process's executable.
+    std::filesystem::path program;
 };
 
 // Command of the system-menu entry that opens the about box.
@@ -115,6 +120,7 @@ public:
     CZebMenu& contextMenu() { return contextMenu_; }
     CZebMenu& trayMenu() { return trayMenu_; }
     QMenu& systemMenu() { return systemMenu_; }
+    BackgroundChoices& backgroundChoices() { return *background_; }
     CMenuDlg* functionPopup() const { return popup_; }
     // The open application profiles dialog, or null.
     AppProfilesDialog* appProfilesDialog() const { return appProfiles_; }
@@ -213,6 +219,7 @@ private:
     QMenu systemMenu_;
     QAction* exitAction_ = nullptr;                // in systemMenu_; its text follows the language
     QAction* appProfilesAction_ = nullptr;         // in systemMenu_; its text follows the language
+    std::unique_ptr<BackgroundChoices> background_; // its entries in systemMenu_ and trayMenu_
     QPointer<AppProfilesDialog> appProfiles_;      // the one open application profiles dialog
     int openDialogs_ = 0;                          // dialogs open now (dialogOpened less dialogClosed)
     bool wasRecording_ = false;                    // a recording ran when the macro controls last looked
