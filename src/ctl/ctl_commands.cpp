@@ -391,7 +391,8 @@ int Runner::autostart() {
     }
     const platform::AutostartResult result = *what == "on" ? file.enable(places_.driverProgram) : file.disable();
     if (result.kind == platform::AutostartResult::Kind::UserFile)
-        return failed("autostart " + *what, result.why + "; it is left as it is (remove it to let the driver write its own)");
+        return failed("autostart " + *what,
+                      result.why + "; it is left as it is (remove it to let the driver write its own)");
     if (!result.ok())
         return failed("autostart " + *what, result.why);
     return kExitDone;
@@ -694,8 +695,8 @@ int Runner::appList() {
 
 } // namespace
 
-int runCtl(std::span<const std::string> arguments, const BackendFactory& backend, std::ostream& out,
-           std::ostream& err, const BackgroundPlaces& places) {
+int runCtl(std::span<const std::string> arguments, const BackendFactory& backend, std::ostream& out, std::ostream& err,
+           const BackgroundPlaces& places) {
     const Parsed parsed = parse(arguments);
     return Runner(parsed, backend, out, err, places).run();
 }

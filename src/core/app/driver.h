@@ -131,7 +131,7 @@ struct DriverStatus {
     std::filesystem::path configPath;
     std::int32_t dpiLevel = 0; // the active level, 0..3, as the mouse was sent it
     std::int32_t dpiStep = 0;  // that level's DPI step as the mouse holds it (dpiFigureOfStep gives the DPI)
-    bool writeFailed = false; // the last full settings write did not reach the mouse or config.ini whole
+    bool writeFailed = false;  // the last full settings write did not reach the mouse or config.ini whole
     friend bool operator==(const DriverStatus&, const DriverStatus&) = default;
 };
 

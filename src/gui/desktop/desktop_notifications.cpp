@@ -18,8 +18,7 @@ constexpr uchar kNormalUrgency = 1;
 
 } // namespace
 
-DesktopNotifications::DesktopNotifications(QDBusConnection bus, QString iconName, QString desktopEntry,
-                                           QObject* parent)
+DesktopNotifications::DesktopNotifications(QDBusConnection bus, QString iconName, QString desktopEntry, QObject* parent)
     : QObject(parent), bus_(std::move(bus)), iconName_(std::move(iconName)), desktopEntry_(std::move(desktopEntry)) {}
 
 void DesktopNotifications::show(const DesktopNotice& notice) {

@@ -95,8 +95,8 @@ void BackgroundChoices::toggleStartWithDesktop() {
     bool force = false;
     if (platform::userOwnsEntry(now)) {
         // Never silently: the user's own file goes only when the user says so.
-        const QString question =
-            turnOn ? replaceUserAutostartQuestion(state_.language, path) : removeUserAutostartQuestion(state_.language, path);
+        const QString question = turnOn ? replaceUserAutostartQuestion(state_.language, path)
+                                        : removeUserAutostartQuestion(state_.language, path);
         if (!confirm_ || !confirm_(question) || state_.closed)
             return;
         force = true;

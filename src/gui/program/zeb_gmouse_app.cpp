@@ -8,12 +8,12 @@
 
 #include "gui/dbus/driver_bus_service.h"
 #include "gui/demo/virtual_mouse_window.h"
+#include "gui/desktop/desktop_notifications.h"
 #include "gui/desktop/key_capture.h"
 #include "gui/desktop/kwin_focus_watcher.h"
 #include "gui/desktop/logind_power_watcher.h"
 #include "gui/desktop/single_instance.h"
 #include "gui/desktop/termination_signals.h"
-#include "gui/desktop/desktop_notifications.h"
 #include "gui/program/background_notices.h"
 #include "gui/program/qt_sinks.h"
 #include "gui/ui/zeb_gmouse_dlg.h"

@@ -155,15 +155,15 @@ void AttachMenus(CZebMenu& contextMenu, CZebMenu& trayMenu, Language language) {
     MenuResource tray = menuResource(MenuKind::Tray, language);
     const auto exit = tray.items.empty() ? tray.items.end() : tray.items.end() - 1;
     const bool english = isEnglish(language);
-    tray.items.insert(exit, {MenuEntry{appProfilesMenuText(language),
-                                       english ? kTrayAppProfilesCommand : kTrayAppProfilesCommandCn,
-                                       {}},
-                             MenuEntry{startWithDesktopText(language).toStdU16String(),
-                                       english ? kTrayStartWithDesktopCommand : kTrayStartWithDesktopCommandCn,
-                                       {}},
-                             MenuEntry{notificationsText(language).toStdU16String(),
-                                       english ? kTrayNotificationsCommand : kTrayNotificationsCommandCn,
-                                       {}}});
+    tray.items.insert(
+        exit,
+        {MenuEntry{appProfilesMenuText(language), english ? kTrayAppProfilesCommand : kTrayAppProfilesCommandCn, {}},
+         MenuEntry{startWithDesktopText(language).toStdU16String(),
+                   english ? kTrayStartWithDesktopCommand : kTrayStartWithDesktopCommandCn,
+                   {}},
+         MenuEntry{notificationsText(language).toStdU16String(),
+                   english ? kTrayNotificationsCommand : kTrayNotificationsCommandCn,
+                   {}}});
     trayMenu.attach(tray);
 }
 

@@ -7,12 +7,12 @@
 #include "gui/program/main_window_texts.h"
 #include "gui/program/qt_sinks.h"
 #include "gui/program/zeb_gmouse_app.h"
-#include "platform/linux/autostart_file.h"
 #include "gui/qt_geometry.h"
 #include "gui/qt_text.h"
 #include "gui/ui/about_dialog.h"
 #include "gui/ui/file_dialog.h"
 #include "gui/ui/warning_dialog.h"
+#include "platform/linux/autostart_file.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -217,15 +217,15 @@ private:
     CZebMenu trayMenu_;
     NotificationArea tray_;
     QMenu systemMenu_;
-    QAction* exitAction_ = nullptr;                // in systemMenu_; its text follows the language
-    QAction* appProfilesAction_ = nullptr;         // in systemMenu_; its text follows the language
+    QAction* exitAction_ = nullptr;                 // in systemMenu_; its text follows the language
+    QAction* appProfilesAction_ = nullptr;          // in systemMenu_; its text follows the language
     std::unique_ptr<BackgroundChoices> background_; // its entries in systemMenu_ and trayMenu_
-    QPointer<AppProfilesDialog> appProfiles_;      // the one open application profiles dialog
-    int openDialogs_ = 0;                          // dialogs open now (dialogOpened less dialogClosed)
-    bool wasRecording_ = false;                    // a recording ran when the macro controls last looked
-    QTimer followedNoteTimer_;                     // single shot: ends the status line's note
-    QPointer<CMenuDlg> popup_;                     // the open function pop-up; a child window of this one
-    std::unique_ptr<MacroControls> macroControls_; // made at start-up; its windows exist on the advanced page
+    QPointer<AppProfilesDialog> appProfiles_;       // the one open application profiles dialog
+    int openDialogs_ = 0;                           // dialogs open now (dialogOpened less dialogClosed)
+    bool wasRecording_ = false;                     // a recording ran when the macro controls last looked
+    QTimer followedNoteTimer_;                      // single shot: ends the status line's note
+    QPointer<CMenuDlg> popup_;                      // the open function pop-up; a child window of this one
+    std::unique_ptr<MacroControls> macroControls_;  // made at start-up; its windows exist on the advanced page
 
     bool manualDrag_ = false; // the window system could not move the window: it follows the mouse here
     QPoint dragOffset_;

@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <sstream>
 #include <system_error>
@@ -145,8 +145,7 @@ std::optional<std::string> autostartEntryText(const fs::path& program) {
     const std::string path = program.string();
     if (!absolutePath(path) || !fitsDesktopEntry(path))
         return std::nullopt;
-    return std::string(kEntryHead) + std::string(kExecKey) + autostartExecValue(path) + "\n" +
-           std::string(kEntryTail);
+    return std::string(kEntryHead) + std::string(kExecKey) + autostartExecValue(path) + "\n" + std::string(kEntryTail);
 }
 
 AutostartState classifyAutostartText(const std::string& text) {
@@ -208,8 +207,8 @@ AutostartState AutostartFile::state() const {
 AutostartResult AutostartFile::enable(const fs::path& program, bool replaceUserFile) const {
     const std::optional<std::string> text = autostartEntryText(program);
     if (!text)
-        return {AutostartResult::Kind::Failed, "the program's path cannot be written into a desktop entry: " +
-                                                   program.string()};
+        return {AutostartResult::Kind::Failed,
+                "the program's path cannot be written into a desktop entry: " + program.string()};
     const AutostartState now = state();
     if (userOwnsEntry(now) && !replaceUserFile)
         return {AutostartResult::Kind::UserFile, path().string() + " was changed outside the driver"};

@@ -37,11 +37,11 @@ std::optional<std::string> autostartEntryText(const std::filesystem::path& progr
 std::string autostartExecValue(const std::string& program);
 
 enum class AutostartState {
-    Off,          // no file
-    On,           // the file this code writes
-    EditedOn,     // a file of other text that the desktop starts
-    EditedOff,    // a file of other text that the desktop skips (Hidden=true, X-GNOME-Autostart-enabled=false)
-    Unreadable,   // something there that cannot be read as a file (a folder, a link, no permission)
+    Off,        // no file
+    On,         // the file this code writes
+    EditedOn,   // a file of other text that the desktop starts
+    EditedOff,  // a file of other text that the desktop skips (Hidden=true, X-GNOME-Autostart-enabled=false)
+    Unreadable, // something there that cannot be read as a file (a folder, a link, no permission)
 };
 
 // Whether the session starts the entry: the check mark of the menus.
