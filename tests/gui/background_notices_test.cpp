@@ -77,13 +77,14 @@ protected:
         ASSERT_TRUE(serverBus_->registerService(QStringLiteral("org.freedesktop.Notifications")));
     }
 
-    // The driver on the virtual mouse with its button 4 set to `function`, started and armed; then the
+    // The driver on the virtual mouse with its button 6 set to `function`, started and armed; then the
     // notices, wired as the program wires them, and the window hidden to the background.
     void startDriver(ButtonFunctionCode function) {
-        ini.writeString(u"Config1", u"K4", formatDecimal(function), dir / "config.ini");
+        ini.writeString(u"Config1", u"K6", formatDecimal(function), dir / "config.ini");
         ASSERT_TRUE(startWithMouse());
-        mouse.press(6); // the confirmation arms host actions
-        mouse.release(6);
+        ASSERT_FALSE(state.armed); // button 6 runs on the computer: the mouse is asked to confirm it
+        ASSERT_EQ(state.promptButton, 6);
+        pressButton6(); // the confirmation arms host actions
         ASSERT_TRUE(QTest::qWaitFor([&] { return state.armed.load(); }));
         notifications = std::make_unique<gui::DesktopNotifications>(*driverBus_, QStringLiteral("zeb-gmouse"),
                                                                     QStringLiteral("org.zeb.GMouse"));
@@ -96,9 +97,9 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return !state.windowShown.load(); }));
     }
 
-    void pressButton4() {
-        mouse.press(4);
-        mouse.release(4);
+    void pressButton6() {
+        mouse.press(6);
+        mouse.release(6);
     }
 
     // Lets the driver and the bus settle for `time`.
@@ -118,7 +119,7 @@ TEST_F(BackgroundNoticesTest, ADpiPressWhileHiddenGivesOneRoutineNoticeWithTheDe
     startServer();
     startDriver(kDpiUp);
     const std::int32_t levelBefore = state.settings.dpiLevel;
-    pressButton4();
+    pressButton6();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !server.received.empty(); }, 2000));
     settle();
     ASSERT_EQ(server.received.size(), 1u) << "the start-up and the arming gave a notice";
@@ -140,12 +141,12 @@ TEST_F(BackgroundNoticesTest, PressesInARowReplaceOneNotice) {
     // Up then down: every press changes the level, between two enabled levels of the sample profile.
     startDriver(kDpiUp);
     for (int i = 0; i < 5; ++i) {
-        pressButton4();
+        pressButton6();
         settle(50ms);
-        state.dpiStep[4] = i % 2 == 0 ? -1 : 1; // the next press steps back
+        state.dpiStep[6] = i % 2 == 0 ? -1 : 1; // the next press steps back
     }
     settle(500ms);
-    ASSERT_FALSE(server.received.empty());
+    ASSERT_GE(server.received.size(), 2u);
     // The first made the notice; every later one replaced it.
     for (std::size_t i = 1; i < server.received.size(); ++i)
         EXPECT_EQ(server.received[i].replacesId, 1u) << "notice " << i;
@@ -154,7 +155,7 @@ TEST_F(BackgroundNoticesTest, PressesInARowReplaceOneNotice) {
 TEST_F(BackgroundNoticesTest, TheNextProfileButtonGivesTheProfileAndItsDpiLevelNoMore) {
     startServer();
     startDriver(host_function::NextProfile);
-    pressButton4();
+    pressButton6();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !server.received.empty(); }, 2000));
     settle();
     ASSERT_EQ(server.received.size(), 1u);
@@ -166,7 +167,7 @@ TEST_F(BackgroundNoticesTest, NoneWhileTheWindowShowsOrNoticesAreOff) {
     startDriver(kDpiUp);
     dialog->notificationArea().ShowFromTray();
     ASSERT_TRUE(QTest::qWaitFor([&] { return state.windowShown.load(); }));
-    pressButton4();
+    pressButton6();
     settle();
     EXPECT_TRUE(server.received.empty()) << "a notice while the window shows";
 
@@ -174,28 +175,28 @@ TEST_F(BackgroundNoticesTest, NoneWhileTheWindowShowsOrNoticesAreOff) {
     dialog->hide();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !state.windowShown.load(); }));
     ASSERT_TRUE(DriverOptions(ini, dir.path()).setNotificationsOn(false).ok());
-    state.dpiStep[4] = -1;
-    pressButton4();
+    state.dpiStep[6] = -1;
+    pressButton6();
     settle();
     EXPECT_TRUE(server.received.empty()) << "a notice with notices off";
 
     // On again (as zeb-gmouse-ctl notify on does): the next press is told.
     ASSERT_TRUE(DriverOptions(ini, dir.path()).setNotificationsOn(true).ok());
-    state.dpiStep[4] = 1;
-    pressButton4();
+    state.dpiStep[6] = 1;
+    pressButton6();
     EXPECT_TRUE(QTest::qWaitFor([&] { return server.received.size() == 1; }, 2000));
 }
 
 TEST_F(BackgroundNoticesTest, WithoutAServerTheDriverCarriesOn) {
     startDriver(kDpiUp); // no server on the bus
     const std::int32_t levelBefore = state.settings.dpiLevel;
-    pressButton4();
+    pressButton6();
     ASSERT_TRUE(QTest::qWaitFor([&] { return state.settings.dpiLevel != levelBefore; }, 2000));
     settle();
     // The mouse still answers its buttons, and a server that comes later gets the next notice.
     startServer();
-    state.dpiStep[4] = -1;
-    pressButton4();
+    state.dpiStep[6] = -1;
+    pressButton6();
     EXPECT_TRUE(QTest::qWaitFor([&] { return server.received.size() == 1; }, 2000));
     EXPECT_EQ(state.settings.dpiLevel, levelBefore);
 }
