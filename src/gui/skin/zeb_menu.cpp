@@ -157,13 +157,13 @@ void AttachMenus(CZebMenu& contextMenu, CZebMenu& trayMenu, Language language) {
     const bool english = isEnglish(language);
     tray.items.insert(
         exit,
-        {MenuEntry{appProfilesMenuText(language), english ? kTrayAppProfilesCommand : kTrayAppProfilesCommandCn, {}},
-         MenuEntry{startWithDesktopText(language).toStdU16String(),
+        {MenuEntry{startWithDesktopText(language).toStdU16String(),
                    english ? kTrayStartWithDesktopCommand : kTrayStartWithDesktopCommandCn,
                    {}},
          MenuEntry{notificationsText(language).toStdU16String(),
                    english ? kTrayNotificationsCommand : kTrayNotificationsCommandCn,
-                   {}}});
+                   {}},
+         MenuEntry{appProfilesMenuText(language), english ? kTrayAppProfilesCommand : kTrayAppProfilesCommandCn, {}}});
     trayMenu.attach(tray);
 }
 

@@ -60,8 +60,8 @@ inline constexpr int kTrayStartWithDesktopCommandCn = 32840;
 inline constexpr int kTrayNotificationsCommandCn = 32841;
 
 // Both menus of the program, converted for a language: called at start-up and at every language switch.
-// The tray menu is the resource's with the entries of the application profiles, the start with the
-// desktop and the notices before its last (Exit).
+// The tray menu is the resource's with the entries of the start with the desktop, the notices and the
+// application profiles before its last (Exit).
 void AttachMenus(CZebMenu& contextMenu, CZebMenu& trayMenu, Language language);
 
 } // namespace zeb::gui
