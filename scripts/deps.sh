@@ -22,8 +22,6 @@ ZEB_PACKAGES=(
     # and under the real GNOME Shell (tests/e2e/gnome_session_test.sh), with Debian's AppIndicator extension
     # and GNOME's settings in dconf
     gnome-shell mutter gnome-shell-extension-appindicator dconf-service
-    # a real notification server for the driver's notices while hidden (tests/e2e/background_test.sh)
-    dunst
 )
 
 zeb_install_deps() {
