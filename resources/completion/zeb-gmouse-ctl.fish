@@ -16,7 +16,9 @@ function __zeb_gmouse_ctl_complete
             printf '%s\t%s\n' status 'the driver, the mouse, the current profile and the language' \
                 profile 'list, show, apply, set, export or import a profile' \
                 macro 'list, export or import the macros' \
-                app 'list, add or remove the application rules, or switch them on or off' help 'the usage'
+                app 'list, add or remove the application rules, or switch them on or off' \
+                autostart 'start the driver with the desktop, hidden in the notification area' \
+                notify 'notices of what the mouse did while the window is hidden' help 'the usage'
         case profile
             if test $n -eq 1
                 printf '%s\t%s\n' list 'the five profiles' show 'the 22 values of a profile' \
@@ -69,6 +71,10 @@ function __zeb_gmouse_ctl_complete
                     off 'switch the application rules off (they are kept)'
             else if test $args[2] = add -a $n -eq 3
                 printf '%s\n' $profiles
+            end
+        case autostart notify
+            if test $n -eq 1
+                printf '%s\t%s\n' on 'turn it on' off 'turn it off' status 'whether it is on'
             end
     end
 end

@@ -1,9 +1,12 @@
 #include "ctl/ctl_commands.h"
 
 #include "core/settings/app_rules.h"
+#include "core/settings/driver_options.h"
 #include "core/settings/profile_fields.h"
 #include "core/settings/profile_numbers.h"
 #include "core/ui/paint_steps.h"
+#include "platform/api/private_profile.h"
+#include "platform/linux/autostart_file.h"
 #include "zeb_version.h"
 
 #include <charconv>
@@ -38,6 +41,8 @@ Commands:
   app remove NAME              remove the rule of the application NAME
   app on                       use the application rules
   app off                      stop using the application rules (they are kept)
+  autostart on|off|status      start the driver with the desktop, hidden in the notification area
+  notify on|off|status         notices of what the mouse did while the driver's window is hidden
   help                         this text
 
 While ZEB_GMouse runs, every command goes through it (its window shows the change at once); otherwise
@@ -51,6 +56,22 @@ Options:
   --version        print the version and end
 
 Exit status: 0 done, 1 failed (the reason on stderr), 2 the command line was not understood.
+)";
+
+constexpr std::string_view kAutostartHelp = R"(usage: zeb-gmouse-ctl autostart on|off|status
+
+on writes the session's autostart entry ($XDG_CONFIG_HOME/autostart/org.zeb.GMouse.desktop, by default
+~/.config/autostart), which starts ZEB_GMouse --hidden at login; off removes it; status says whether the
+driver starts with the desktop. An entry that was changed outside the driver (by hand, or by the desktop's
+startup settings) is neither replaced nor removed: the command says so and fails. The same as "Start with
+the desktop" in the driver's menus.
+)";
+
+constexpr std::string_view kNotifyHelp = R"(usage: zeb-gmouse-ctl notify on|off|status
+
+Whether the driver tells, as desktop notices while its window is hidden, what the mouse did: a DPI level,
+a profile switch, a failed write. On unless turned off; kept in zeb-gmouse.ini beside config.ini, which a
+running driver reads at its next notice. The same as "Notifications" in the driver's menus.
 )";
 
 constexpr std::string_view kStatusHelp = R"(usage: zeb-gmouse-ctl status [--json]
@@ -262,8 +283,9 @@ std::filesystem::path absoluteFile(const std::string& text) {
 
 class Runner {
 public:
-    Runner(const Parsed& parsed, const BackendFactory& factory, std::ostream& out, std::ostream& err)
-        : p_(parsed), factory_(factory), out_(out), err_(err) {}
+    Runner(const Parsed& parsed, const BackendFactory& factory, std::ostream& out, std::ostream& err,
+           const BackgroundPlaces& places)
+        : p_(parsed), factory_(factory), out_(out), err_(err), places_(places) {}
 
     int run();
 
@@ -290,11 +312,16 @@ private:
     int macroList();
     int app();
     int appList();
+    int autostart();
+    int notify();
+    // The one word after the command (on, off or status), or nothing after a usage error was given.
+    std::optional<std::string> onOffStatus(std::string_view help, int& exit);
 
     const Parsed& p_;
     const BackendFactory& factory_;
     std::ostream& out_;
     std::ostream& err_;
+    const BackgroundPlaces& places_;
     std::unique_ptr<CtlBackend> backend_;
 };
 
@@ -321,7 +348,74 @@ int Runner::run() {
         return macro();
     if (w[0] == "app")
         return app();
+    if (w[0] == "autostart")
+        return autostart();
+    if (w[0] == "notify")
+        return notify();
     return usage("unknown command " + w[0], kUsage);
+}
+
+std::optional<std::string> Runner::onOffStatus(std::string_view help, int& exit) {
+    const std::vector<std::string>& w = p_.words;
+    if (p_.help) {
+        out_ << help;
+        exit = kExitDone;
+        return std::nullopt;
+    }
+    if (p_.json) {
+        exit = usage("--json is for the commands that read", help);
+        return std::nullopt;
+    }
+    if (w.size() != 2 || (w[1] != "on" && w[1] != "off" && w[1] != "status")) {
+        exit = usage(w[0] + " takes on, off or status", help);
+        return std::nullopt;
+    }
+    return w[1];
+}
+
+int Runner::autostart() {
+    int exit = kExitDone;
+    const std::optional<std::string> what = onOffStatus(kAutostartHelp, exit);
+    if (!what)
+        return exit;
+    if (!places_.autostartFolder)
+        return failed("autostart", "no home folder (neither XDG_CONFIG_HOME nor HOME is an absolute path)");
+    const platform::AutostartFile file(*places_.autostartFolder);
+    if (*what == "status") {
+        const platform::AutostartState state = file.state();
+        out_ << (platform::startsWithDesktop(state) ? "on" : "off");
+        if (platform::userOwnsEntry(state))
+            out_ << " (" << file.path().string() << " was changed outside the driver)";
+        out_ << "\n";
+        return kExitDone;
+    }
+    const platform::AutostartResult result = *what == "on" ? file.enable(places_.driverProgram) : file.disable();
+    if (result.kind == platform::AutostartResult::Kind::UserFile)
+        return failed("autostart " + *what,
+                      result.why + "; it is left as it is (remove it to let the driver write its own)");
+    if (!result.ok())
+        return failed("autostart " + *what, result.why);
+    return kExitDone;
+}
+
+int Runner::notify() {
+    int exit = kExitDone;
+    const std::optional<std::string> what = onOffStatus(kNotifyHelp, exit);
+    if (!what)
+        return exit;
+    std::string problem;
+    const std::optional<std::filesystem::path> folder =
+        places_.settingsFolder ? places_.settingsFolder(&problem) : std::nullopt;
+    if (!folder)
+        return failed("notify", problem.empty() ? "no folder for the settings" : problem);
+    platform::PrivateProfile ini;
+    DriverOptions options(ini, *folder);
+    if (*what == "status") {
+        out_ << (options.notificationsOn() ? "on" : "off") << "\n";
+        return kExitDone;
+    }
+    const SaveResult saved = options.setNotificationsOn(*what == "on");
+    return saved.ok() ? kExitDone : failed("notify " + *what, cannotWriteText(saved));
 }
 
 int Runner::status() {
@@ -601,10 +695,10 @@ int Runner::appList() {
 
 } // namespace
 
-int runCtl(std::span<const std::string> arguments, const BackendFactory& backend, std::ostream& out,
-           std::ostream& err) {
+int runCtl(std::span<const std::string> arguments, const BackendFactory& backend, std::ostream& out, std::ostream& err,
+           const BackgroundPlaces& places) {
     const Parsed parsed = parse(arguments);
-    return Runner(parsed, backend, out, err).run();
+    return Runner(parsed, backend, out, err, places).run();
 }
 
 } // namespace zeb::ctl

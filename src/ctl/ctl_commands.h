@@ -7,9 +7,11 @@
 
 #include "ctl/ctl_backend.h"
 
+#include <filesystem>
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -27,8 +29,19 @@ struct GlobalOptions {
 
 using BackendFactory = std::function<std::unique_ptr<CtlBackend>(const GlobalOptions&)>;
 
+// Where the commands of the driver's life in the background work, on files alone whether the driver runs
+// or not (it reads them whenever it needs them): the session's autostart entry and the driver's own
+// settings file.
+struct BackgroundPlaces {
+    std::filesystem::path driverProgram; // what the autostart entry starts
+    std::optional<std::filesystem::path> autostartFolder;
+    // The folder of config.ini, or nothing and why not.
+    std::function<std::optional<std::filesystem::path>(std::string* problem)> settingsFolder;
+};
+
 // `arguments` without the program name. Relative file names are made absolute against the current folder
 // before they reach the backend (the driver runs elsewhere).
-int runCtl(std::span<const std::string> arguments, const BackendFactory& backend, std::ostream& out, std::ostream& err);
+int runCtl(std::span<const std::string> arguments, const BackendFactory& backend, std::ostream& out, std::ostream& err,
+           const BackgroundPlaces& places = {});
 
 } // namespace zeb::ctl

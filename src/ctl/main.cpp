@@ -8,6 +8,7 @@
 
 #include "core/app/app_paths.h"
 #include "platform/fake/virtual_mouse.h"
+#include "platform/linux/autostart_file.h"
 #include "platform/linux/hidapi_bus.h"
 
 #include <QCoreApplication>
@@ -50,5 +51,18 @@ int main(int argc, char** argv) {
             hid = std::make_unique<zeb::platform::HidapiBus>();
         return std::make_unique<zeb::ctl::FileBackend>(paths, *hid);
     };
-    return zeb::ctl::runCtl(arguments, factory, std::cout, std::cerr);
+    // The autostart entry and the driver's own settings file: files alone, whether the driver runs or not.
+    const zeb::UserEnvironment user = zeb::currentUserEnvironment();
+    zeb::ctl::BackgroundPlaces places;
+    places.driverProgram = folder / zeb::kProgramName;
+    places.autostartFolder = zeb::platform::autostartFolder(user.xdgConfigHome, user.home, user.passwordHome);
+    places.settingsFolder = [&](std::string* problem) -> std::optional<std::filesystem::path> {
+        const zeb::AppPaths paths = zeb::resolveAppPaths(folder, zeb::installedDataDirFor(folder), user);
+        if (paths.problem) {
+            *problem = *paths.problem;
+            return std::nullopt;
+        }
+        return paths.exeDir;
+    };
+    return zeb::ctl::runCtl(arguments, factory, std::cout, std::cerr, places);
 }

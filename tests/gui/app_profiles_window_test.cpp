@@ -269,17 +269,17 @@ TEST_F(AppProfilesWindowTest, MenuEntriesInBothLanguagesOpenTheOneDialog) {
         EXPECT_EQ(records[records.size() - 2].text, c.entry.toStdU16String());
         EXPECT_EQ(records[records.size() - 2].command, c.trayCommand);
         const QList<QAction*> exported = dialog->notificationArea().exportedMenu().actions();
-        ASSERT_EQ(exported.size(), 3);
-        EXPECT_EQ(exported[1]->text(), c.entry);
+        ASSERT_EQ(exported.size(), 5); // after Show Window, Start with the desktop and Notifications
+        EXPECT_EQ(exported[3]->text(), c.entry);
 
-        QAction* tray = dialog->trayMenu().menu()->actions()[1];
+        QAction* tray = dialog->trayMenu().menu()->actions()[3];
         tray->trigger();
         QPointer<gui::AppProfilesDialog> opened = dialog->appProfilesDialog();
         ASSERT_NE(opened, nullptr);
         EXPECT_TRUE(opened->isVisible());
         EXPECT_EQ(opened->windowTitle(), c.title);
         system->trigger();
-        exported[1]->trigger();
+        exported[3]->trigger();
         QCoreApplication::processEvents(); // the exported entry runs its command later
         EXPECT_EQ(dialog->appProfilesDialog(), opened) << "one dialog at a time";
         EXPECT_EQ(dialog->findChildren<gui::AppProfilesDialog*>().size(), 1);

@@ -245,7 +245,8 @@ TEST_F(MainWindowTest, SystemMenuOpensOnAltSpaceAndOnARightClickWhereNoCellIs) {
         if (!action->isSeparator())
             texts << action->text();
     EXPECT_EQ(texts, (QStringList{QStringLiteral("Minimize"), QStringLiteral("Exit Driver"),
-                                  QStringLiteral("Application profiles…"), QStringLiteral("&About ZEB_GMouse...")}));
+                                  QStringLiteral("Application profiles…"), QStringLiteral("Start with the desktop"),
+                                  QStringLiteral("Notifications"), QStringLiteral("&About ZEB_GMouse...")}));
 
     QTest::mouseClick(dialog.get(), Qt::RightButton, Qt::NoModifier,
                       centreOf(mainCell(main_cells::kApplySettingsCell)));
@@ -584,7 +585,7 @@ TEST(CommandLineTest, TheHelpListsTheOptionsTheProgramTakes) {
             arguments << QStringLiteral("reports.log");
         EXPECT_EQ(gui::parseCommandLine(arguments).error, "");
     }
-    EXPECT_EQ(listed, QStringList({"--virtual-mouse", "--virtual-mouse-log", "--help", "--version"}));
+    EXPECT_EQ(listed, QStringList({"--hidden", "--virtual-mouse", "--virtual-mouse-log", "--help", "--version"}));
 }
 
 } // namespace

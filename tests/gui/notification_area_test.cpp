@@ -42,10 +42,12 @@ TEST(NotificationArea, RightClickShowsTheTrayMenuOfTheLanguage) {
     ASSERT_NE(tray.menu(), nullptr);
     EXPECT_TRUE(tray.menu()->isVisible());
     const auto actions = tray.menu()->actions();
-    ASSERT_EQ(actions.size(), 3);
+    ASSERT_EQ(actions.size(), 5);
     EXPECT_EQ(actions[0]->text(), QStringLiteral("显示窗口   "));
-    EXPECT_EQ(actions[1]->text(), QStringLiteral("应用程序配置…"));
-    EXPECT_EQ(actions[2]->text(), QStringLiteral("关闭驱动"));
+    EXPECT_EQ(actions[1]->text(), QStringLiteral("随桌面启动"));
+    EXPECT_EQ(actions[2]->text(), QStringLiteral("通知"));
+    EXPECT_EQ(actions[3]->text(), QStringLiteral("应用程序配置…"));
+    EXPECT_EQ(actions[4]->text(), QStringLiteral("关闭驱动"));
     tray.menu()->hide();
 }
 

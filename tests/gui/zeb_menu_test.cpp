@@ -26,7 +26,8 @@ TEST(CZebMenu, ItemsMeasureFromTheirTextsAndPaintInTheSkinColours) {
     AttachMenus(context, tray, 1);
     ASSERT_NE(context.menu(), nullptr);
     EXPECT_EQ(context.itemCount(), 23);
-    EXPECT_EQ(tray.itemCount(), 4); // the resource's three, and the application profiles
+    // The resource's three, the start with the desktop, the notices and the application profiles.
+    EXPECT_EQ(tray.itemCount(), 6);
 
     QMenu& menu = *context.menu();
     menu.popup(QPoint(10, 10));
@@ -111,7 +112,8 @@ TEST(CZebMenu, LanguageSwitchAndBackLeavesTheRecordsOfTheCurrentMenus) {
     const auto englishTray = tray.records();
     AttachMenus(context, tray, 0);
     EXPECT_EQ(context.records(), MakeOwnerDraw(menuResource(MenuKind::EventListContext, 0).wholeMenu()));
-    EXPECT_EQ(tray.itemCount(), 4); // the resource's three, and the application profiles
+    // The resource's three, the start with the desktop, the notices and the application profiles.
+    EXPECT_EQ(tray.itemCount(), 6);
     AttachMenus(context, tray, 1);
     EXPECT_EQ(context.records(), englishContext);
     EXPECT_EQ(tray.records(), englishTray);

@@ -44,6 +44,7 @@ protected:
         };
         services.openUrl = [this](std::u16string_view address) { openedAddresses.emplace_back(address); };
         services.nativeWindowsUnseen = nativeWindowsUnseen;
+        services.confirm = confirm;
         dialog = std::make_unique<gui::CZEB_GMouseDlg>(*driver, std::move(services));
         return dialog->initialise();
     }
@@ -105,7 +106,12 @@ protected:
     std::function<void(std::chrono::milliseconds, std::function<void()>)> postDelayed;
     const platform::ProcessNameReader* processNames = nullptr;
     bool nativeWindowsUnseen = false; // GNOME on Wayland, for the window's dialog
-    QObject driverThread;             // the driver's news from other threads arrive here; it outlives the driver
+    // Answers the window's yes/no questions; set before start(). Empty: every question fails the test.
+    gui::BackgroundChoices::Confirm confirm = [](const QString& question) {
+        ADD_FAILURE() << "unexpected question: " << question.toStdString();
+        return false;
+    };
+    QObject driverThread; // the driver's news from other threads arrive here; it outlives the driver
     std::unique_ptr<Driver> driver;
     std::unique_ptr<gui::CZEB_GMouseDlg> dialog;
 };

@@ -308,8 +308,19 @@ void Driver::onPowerEvent() {
 }
 
 DriverStatus Driver::status() const {
-    return {state_.connected, link_.devicePath(), link_.accessDenied(), state_.currentProfile,
-            state_.language,  state_.armed,       state_.configPath};
+    std::int32_t level = state_.settings.dpiLevel;
+    if (level < 0 || level >= kDpiLevelCount)
+        level = 0; // as the mouse is sent
+    return {state_.connected,
+            link_.devicePath(),
+            link_.accessDenied(),
+            state_.currentProfile,
+            state_.language,
+            state_.armed,
+            state_.configPath,
+            level,
+            state_.appliedDpiValue[static_cast<std::size_t>(level) + 1],
+            state_.settingsWriteFailed};
 }
 
 void Driver::noteStatus() {

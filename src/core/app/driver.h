@@ -141,6 +141,9 @@ struct DriverStatus {
     Language language = 0;
     bool armed = false;
     std::filesystem::path configPath;
+    std::int32_t dpiLevel = 0; // the active level, 0..3, as the mouse was sent it
+    std::int32_t dpiStep = 0;  // that level's DPI step as the mouse holds it (dpiFigureOfStep gives the DPI)
+    bool writeFailed = false;  // the last full settings write did not reach the mouse or config.ini whole
     friend bool operator==(const DriverStatus&, const DriverStatus&) = default;
 };
 
@@ -157,6 +160,9 @@ public:
     virtual void profileStored(std::int32_t /*profile*/) {}
     // The application rules or their switch changed (a script's change, or the window's).
     virtual void applicationRulesChanged() {}
+    // The mouse got profile `profile` because the focus moved: to `application`, the name of its rule, or
+    // back to the user's own profile when `application` is empty. Heard before that write's profileWritten.
+    virtual void profileFollowedApplication(std::int32_t /*profile*/, const std::string& /*application*/) {}
 };
 
 // Why a script's call changed nothing: a bad argument, or a failure of the driver, the mouse or a file.

@@ -139,6 +139,8 @@ void Driver::followFocus() {
         view->showChanges();
         view->profileFollowedApplication(target, application);
     }
+    for (DriverObserver* observer : observers_)
+        observer->profileFollowedApplication(target, application);
     noteStatus();
 }
 

@@ -24,6 +24,7 @@ NotificationArea::NotificationArea(QWidget& window, CZebMenu& trayMenu, const QI
     : QObject(parent), window_(&window), trayMenu_(trayMenu), image_(icon) {
     connect(&hosts_, &TrayHosts::changed, this, &NotificationArea::onHostsChanged);
     window.installEventFilter(this);
+    connect(&exportedMenu_, &QMenu::aboutToShow, this, &NotificationArea::menuAboutToShow);
     updateMenu();
 }
 
@@ -79,6 +80,17 @@ void NotificationArea::HideToTray() {
     window_->hide();
 }
 
+void NotificationArea::startHidden() {
+    if (!window_)
+        return;
+    if (!trayUsable()) {
+        HideToTray();
+        return;
+    }
+    minimisedForWantOfTray_ = false;
+    icon().show();
+}
+
 void NotificationArea::ShowFromTray() {
     minimisedForWantOfTray_ = false;
     if (window_) {
@@ -126,6 +138,8 @@ void NotificationArea::updateMenu() {
         // The owner-drawn texts carry blanks that widen their item; a panel lays its menu out itself.
         exported[i]->setText(entries[i]->text().trimmed());
         exported[i]->setSeparator(entries[i]->isSeparator());
+        exported[i]->setCheckable(entries[i]->isCheckable());
+        exported[i]->setChecked(entries[i]->isChecked());
     }
 }
 
@@ -158,6 +172,7 @@ void NotificationArea::onActivated(QSystemTrayIcon::ActivationReason reason) {
     case QSystemTrayIcon::Context:
         if (window_)
             window_->activateWindow();
+        Q_EMIT menuAboutToShow();
         if (QMenu* menu = trayMenu_.menu())
             menu->popup(QCursor::pos());
         break;

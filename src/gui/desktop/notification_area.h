@@ -44,6 +44,9 @@ public:
     void setTip(const QString& tip);
 
     void HideToTray();
+    // A start that goes straight to the background: the icon, and the window never shown; where no
+    // notification area is there yet, minimised until one comes, as HideToTray does.
+    void startHidden();
     void ShowFromTray();
     void RemoveTrayIcon();
 
@@ -56,6 +59,11 @@ public:
     QSystemTrayIcon& icon();
     // The menu exported to a D-Bus tray.
     const QMenu& exportedMenu() const { return exportedMenu_; }
+
+Q_SIGNALS:
+    // The tray menu is about to open, owner-drawn or on a D-Bus tray: its check marks may be read again
+    // (then updateMenu()).
+    void menuAboutToShow();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -42,11 +42,11 @@ SingleInstance::SingleInstance(QString name, QString folder, QObject* parent)
 
 SingleInstance::~SingleInstance() = default;
 
-bool SingleInstance::acquire() {
+bool SingleInstance::acquire(bool askToRestore) {
     if (!lock_.tryLock(0)) {
         // The running instance may be starting up and not listen yet: try a few times.
         for (int attempt = 0; attempt < 10; ++attempt) {
-            if (askRunningInstance())
+            if (askRunningInstance(askToRestore))
                 return false;
             QThread::msleep(100);
         }
@@ -69,13 +69,15 @@ bool SingleInstance::acquire() {
     return true;
 }
 
-bool SingleInstance::askRunningInstance() {
+bool SingleInstance::askRunningInstance(bool restore) {
     QLocalSocket socket;
     socket.connectToServer(socketPath_);
     if (!socket.waitForConnected(kConnectTimeoutMs))
         return false;
-    socket.write(kRestoreRequest.data(), kRestoreRequest.size());
-    socket.waitForBytesWritten(kConnectTimeoutMs);
+    if (restore) {
+        socket.write(kRestoreRequest.data(), kRestoreRequest.size());
+        socket.waitForBytesWritten(kConnectTimeoutMs);
+    }
     socket.disconnectFromServer();
     return true;
 }

@@ -23,14 +23,15 @@ public:
     ~SingleInstance() override;
 
     // True when this is the first instance: it then answers later starts. False when another instance
-    // runs; that one has been asked to restore its window.
-    bool acquire();
+    // runs; that one has been asked to restore its window, unless `askToRestore` is false (a start that
+    // wants no window: the running one stays as it is).
+    bool acquire(bool askToRestore = true);
 
 Q_SIGNALS:
     void restoreRequested();
 
 private:
-    bool askRunningInstance();
+    bool askRunningInstance(bool restore);
 
     QString socketPath_;
     QLockFile lock_;

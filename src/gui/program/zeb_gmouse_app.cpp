@@ -3,15 +3,18 @@
 #include "core/app/app_paths.h"
 #include "core/app/desktop_session.h"
 #include "core/app/exit_goodbye.h"
+#include "core/settings/driver_options.h"
 #include "platform/linux/user_folder.h"
 
 #include "gui/dbus/driver_bus_service.h"
 #include "gui/demo/virtual_mouse_window.h"
+#include "gui/desktop/desktop_notifications.h"
 #include "gui/desktop/key_capture.h"
 #include "gui/desktop/kwin_focus_watcher.h"
 #include "gui/desktop/logind_power_watcher.h"
 #include "gui/desktop/single_instance.h"
 #include "gui/desktop/termination_signals.h"
+#include "gui/program/background_notices.h"
 #include "gui/program/qt_sinks.h"
 #include "gui/ui/zeb_gmouse_dlg.h"
 #include "platform/fake/virtual_mouse.h"
@@ -60,6 +63,8 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         } else if (argument == QLatin1String("--version")) {
             result.version = true;
             return result;
+        } else if (argument == QLatin1String("--hidden")) {
+            result.hidden = true;
         } else if (argument == QLatin1String("--virtual-mouse")) {
             result.virtualMouse = true;
         } else if (argument == QLatin1String("--virtual-mouse-log")) {
@@ -78,13 +83,16 @@ CommandLine parseCommandLine(const QStringList& arguments) {
 }
 
 std::string_view commandLineHelp() {
-    return R"(usage: ZEB_GMouse [--virtual-mouse] [--virtual-mouse-log FILE] [--help] [--version]
+    return R"(usage: ZEB_GMouse [--hidden] [--virtual-mouse] [--virtual-mouse-log FILE] [--help] [--version]
 
 The configuration driver of the KT7 gaming mouse: its window sets the buttons, DPI levels, lighting and
 macros, and while it runs it carries out the button functions the mouse leaves to the computer. A second
 start brings the running window back.
 
 Options:
+  --hidden                  start in the notification area without showing the window (where the desktop
+                            has none yet, minimised until one comes), as a start with the desktop does; a
+                            driver that runs already is left as it is
   --virtual-mouse           run against a simulated mouse, with a window of its own whose buttons press
                             the mouse's buttons and which lists every report the driver sends
   --virtual-mouse-log FILE  as --virtual-mouse, and append each report to FILE as a line of hexadecimal
@@ -127,7 +135,7 @@ CZEB_GMouseApp::CZEB_GMouseApp(const AppPaths& paths) {
 
 int CZEB_GMouseApp::InitInstance(const CommandLine& options) {
     SingleInstance instance(kInstanceName);
-    if (!instance.acquire())
+    if (!instance.acquire(!options.hidden))
         return 0; // the running driver has been asked to show its window
     // The files' folder is marked as in use for the whole run, so that a zeb-gmouse-ctl that cannot reach
     // this driver over its session bus leaves the files alone. A tool writing at this moment finishes first.
@@ -255,8 +263,15 @@ int CZEB_GMouseApp::InitInstance(const CommandLine& options) {
 
     // A start-up that ran the close routine ends here: its quit would be lost (a message box's own loop
     // may have taken it), and an event loop without a window would hold the single-instance lock.
-    if (!dialog.initialise())
+    if (!dialog.initialise(options.hidden))
         return 1;
+    // What the mouse does while the window is hidden, told from here on: the start-up itself is no news.
+    DesktopNotifications notifications(QDBusConnection::sessionBus(), QStringLiteral("zeb-gmouse"),
+                                       QStringLiteral("org.zeb.GMouse"));
+    const DriverOptions driverOptions(ini, state_.exeDir);
+    BackgroundNotices notices(
+        driver, [&driverOptions] { return driverOptions.notificationsOn(); },
+        [&notifications](const DesktopNotice& notice) { notifications.show(notice); });
     if (companion) {
         companion->show();
         companion->move(dialog.frameGeometry().right() + 16, dialog.y());

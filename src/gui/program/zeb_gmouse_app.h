@@ -18,9 +18,11 @@ namespace zeb::gui {
 
 // The program's options: --virtual-mouse runs the driver against a simulated mouse with a companion
 // window; --virtual-mouse-log FILE also appends every feature report the simulated mouse receives to FILE.
-// --help and --version print and end; parsing stops at them.
+// --hidden starts in the notification area (the window not shown), for a start with the desktop; a later
+// start with it leaves a running driver as it is. --help and --version print and end; parsing stops at them.
 struct CommandLine {
     bool virtualMouse = false;
+    bool hidden = false;
     std::optional<std::filesystem::path> virtualMouseLog;
     bool help = false;
     bool version = false;

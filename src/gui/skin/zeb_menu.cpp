@@ -1,5 +1,6 @@
 #include "gui/skin/zeb_menu.h"
 
+#include "gui/program/background_texts.h"
 #include "gui/program/main_window_texts.h"
 #include "gui/qt_text.h"
 
@@ -17,6 +18,8 @@ QColor toQColor(Rgb c) {
 // Room the window system adds to the right of an item that opens a sub-menu, for its arrow: the arrow
 // never covers the item's own 8 pixels per character, and so never the last glyph of a wide text.
 constexpr int kSubMenuArrowSpace = 12;
+// Room added to the right of a checkable item for its check mark, in pixels.
+constexpr int kCheckMarkSpace = 16;
 
 } // namespace
 
@@ -46,7 +49,8 @@ public:
             return QProxyStyle::sizeFromContents(type, option, size, widget);
         const ItemSize s = MeasureItem(OwnerDrawItem{item->text.toStdU16String(), 0});
         const int arrow = item->menuItemType == QStyleOptionMenuItem::SubMenu ? kSubMenuArrowSpace : 0;
-        return {s.width + arrow, s.height};
+        const int check = item->checkType != QStyleOptionMenuItem::NotCheckable ? kCheckMarkSpace : 0;
+        return {s.width + arrow + check, s.height};
     }
 
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
@@ -74,6 +78,15 @@ public:
         painter->setPen(toQColor(kMenuItemText));
         painter->drawText(rect.adjusted(kMenuTextIndent, 0, 0, 0),
                           Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, item->text);
+        if (item->checkType != QStyleOptionMenuItem::NotCheckable && item->checked) {
+            // A tick in the text's colour, in the room added for it at the right.
+            const int cy = rect.center().y();
+            const int x = rect.right() - kCheckMarkSpace + 3;
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setPen(QPen(toQColor(kMenuItemText), 2));
+            const QPoint tick[3] = {{x, cy}, {x + 3, cy + 3}, {x + 9, cy - 4}};
+            painter->drawPolyline(tick, 3);
+        }
         if (item->menuItemType == QStyleOptionMenuItem::SubMenu) {
             // A small arrow marks the items that open a sub-menu, as the system adds one to such items, in
             // the room added for it at the right.
@@ -125,13 +138,32 @@ void CZebMenu::addItems(QMenu& menu, const std::vector<MenuEntry>& items, std::s
     }
 }
 
+QAction* CZebMenu::actionFor(int command) const {
+    if (!root_)
+        return nullptr;
+    for (QAction* action : root_->findChildren<QAction*>()) {
+        bool ok = false;
+        const qulonglong index = action->data().toULongLong(&ok);
+        if (ok && index < records_.size() && records_[index].command == command && command != kSubMenuCommand)
+            return action;
+    }
+    return nullptr;
+}
+
 void AttachMenus(CZebMenu& contextMenu, CZebMenu& trayMenu, Language language) {
     contextMenu.attach(menuResource(MenuKind::EventListContext, language));
     MenuResource tray = menuResource(MenuKind::Tray, language);
     const auto exit = tray.items.empty() ? tray.items.end() : tray.items.end() - 1;
-    tray.items.insert(exit, MenuEntry{appProfilesMenuText(language),
-                                      isEnglish(language) ? kTrayAppProfilesCommand : kTrayAppProfilesCommandCn,
-                                      {}});
+    const bool english = isEnglish(language);
+    tray.items.insert(
+        exit,
+        {MenuEntry{startWithDesktopText(language).toStdU16String(),
+                   english ? kTrayStartWithDesktopCommand : kTrayStartWithDesktopCommandCn,
+                   {}},
+         MenuEntry{notificationsText(language).toStdU16String(),
+                   english ? kTrayNotificationsCommand : kTrayNotificationsCommandCn,
+                   {}},
+         MenuEntry{appProfilesMenuText(language), english ? kTrayAppProfilesCommand : kTrayAppProfilesCommandCn, {}}});
     trayMenu.attach(tray);
 }
 

@@ -34,6 +34,8 @@ public:
     int itemCount() const { return static_cast<int>(records_.size()); }
     // The menu that is shown: the first sub-menu of the resource. Null before the first attach.
     QMenu* menu() const { return shown_; }
+    // The entry that runs `command`, or null. A checkable entry paints its check mark at its right.
+    QAction* actionFor(int command) const;
 
 private:
     class Style;
@@ -50,8 +52,16 @@ private:
 inline constexpr int kTrayAppProfilesCommand = 32802;
 inline constexpr int kTrayAppProfilesCommandCn = 32839;
 
+// Commands of the tray menu's checked entries: the start with the desktop and the notices, English and
+// Chinese.
+inline constexpr int kTrayStartWithDesktopCommand = 32803;
+inline constexpr int kTrayNotificationsCommand = 32804;
+inline constexpr int kTrayStartWithDesktopCommandCn = 32840;
+inline constexpr int kTrayNotificationsCommandCn = 32841;
+
 // Both menus of the program, converted for a language: called at start-up and at every language switch.
-// The tray menu is the resource's with the entry of the application profiles before its last (Exit).
+// The tray menu is the resource's with the entries of the start with the desktop, the notices and the
+// application profiles before its last (Exit).
 void AttachMenus(CZebMenu& contextMenu, CZebMenu& trayMenu, Language language);
 
 } // namespace zeb::gui

@@ -5,17 +5,21 @@
 #include "core/ui/paint_steps.h"
 #include "gui/desktop/termination_signals.h"
 #include "gui/program/main_window_texts.h"
+#include "gui/program/qt_sinks.h"
+#include "gui/program/zeb_gmouse_app.h"
 #include "gui/qt_geometry.h"
 #include "gui/qt_text.h"
 #include "gui/ui/about_dialog.h"
 #include "gui/ui/file_dialog.h"
 #include "gui/ui/warning_dialog.h"
+#include "platform/linux/autostart_file.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QHideEvent>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -31,6 +35,12 @@ namespace {
 
 // What the window system's minimise command is called in the system menu.
 constexpr int kMinimizeCommand = 0xF020;
+
+// Where the session's autostart entries live for this process's user.
+std::optional<std::filesystem::path> userAutostartFolder() {
+    const UserEnvironment user = currentUserEnvironment();
+    return platform::autostartFolder(user.xdgConfigHome, user.home, user.passwordHome);
+}
 
 Point toPoint(const QPointF& p) {
     return {static_cast<std::int32_t>(p.x()), static_cast<std::int32_t>(p.y())};
@@ -62,6 +72,13 @@ CZEB_GMouseDlg::CZEB_GMouseDlg(Driver& driver, WindowServices services, QWidget*
     appProfilesAction_->setData(kAppProfilesCommand);
     QAction* about = systemMenu_.addAction(QStringLiteral("&About ZEB_GMouse..."));
     about->setData(kAboutCommand);
+    background_ = std::make_unique<BackgroundChoices>(
+        state_, driver_.messages(), services_.confirm ? services_.confirm : [this](const QString& question) {
+            const DialogScope open(*this);
+            return QMessageBox::question(this, programName(), question) == QMessageBox::Yes;
+        },
+        services_.program.empty() ? currentExecutable(nullptr) : services_.program, userAutostartFolder(), systemMenu_,
+        about, trayMenu_, tray_);
     connect(&systemMenu_, &QMenu::triggered, this, [this](QAction* action) { runCommand(action->data().toInt()); });
 
     trayMenu_.setCommandHandler([this](int command) { runCommand(command); });
@@ -76,7 +93,7 @@ CZEB_GMouseDlg::~CZEB_GMouseDlg() {
     driver_.detachView();
 }
 
-bool CZEB_GMouseDlg::initialise() {
+bool CZEB_GMouseDlg::initialise(bool hidden) {
     setWindowIcon(driverIcon());
     const Driver::StartOutcome outcome = driver_.start();
     applyTitle(); // in the language the start-up read
@@ -86,13 +103,18 @@ bool CZEB_GMouseDlg::initialise() {
     shape_ = ShapeMainWindow(*this, images_, layout_);
     attachMenus();
     qApp->installEventFilter(this);
-    show();
+    if (hidden) {
+        tray_.startHidden();
+        noteShown(); // never shown: nothing blinks for it
+    } else {
+        show();
+    }
     return true;
 }
 
 void CZEB_GMouseDlg::attachMenus() {
     AttachMenus(contextMenu_, trayMenu_, state_.language);
-    tray_.updateMenu(); // the menu a D-Bus tray shows follows the language
+    background_->menusAttached(); // and with it the menu a D-Bus tray shows, which follows the language
 }
 
 void CZEB_GMouseDlg::applyTitle() {
@@ -218,6 +240,7 @@ void CZEB_GMouseDlg::runCommand(int command) {
         driver_.close();
         break;
     default:
+        background_->runCommand(command);
         break;
     }
 }

@@ -29,6 +29,7 @@
 #include "core/ui/main_window_state.h"
 #include "gui/desktop/notification_area.h"
 #include "gui/macros/macro_controls.h"
+#include "gui/program/background_choices.h"
 #include "gui/program/main_window_texts.h"
 #include "gui/skin/skin_image.h"
 #include "gui/skin/window_shape.h"
@@ -64,6 +65,10 @@ struct WindowServices {
     // The focus of native Wayland windows is beyond the driver here (GNOME on Wayland): the application
     // profiles dialog says so. The program knows its session.
     bool nativeWindowsUnseen = false;
+    // Asks before the user's own autostart entry is replaced or removed; empty: a message box.
+    BackgroundChoices::Confirm confirm;
+    // The program the autostart entry starts; empty: this process's executable.
+    std::filesystem::path program;
 };
 
 // Command of the system-menu entry that opens the about box.
@@ -88,9 +93,10 @@ public:
     explicit CZEB_GMouseDlg(Driver& driver, WindowServices services = {}, QWidget* parent = nullptr);
     ~CZEB_GMouseDlg() override;
 
-    // Runs the driver's start-up and shows the window. Returns false when the driver has already been told
-    // to end (no mouse, a missing layout file): the close routine has run and the event loop will quit.
-    bool initialise();
+    // Runs the driver's start-up and shows the window, or with `hidden` puts it into the notification area
+    // at once. Returns false when the driver has already been told to end (no mouse, a missing layout file):
+    // the close routine has run and the event loop will quit.
+    bool initialise(bool hidden = false);
 
     // A later start of the program asked for this window.
     void restoreFromOtherStart();
@@ -117,6 +123,7 @@ public:
     CZebMenu& contextMenu() { return contextMenu_; }
     CZebMenu& trayMenu() { return trayMenu_; }
     QMenu& systemMenu() { return systemMenu_; }
+    BackgroundChoices& backgroundChoices() { return *background_; }
     CMenuDlg* functionPopup() const { return popup_; }
     // The open application profiles dialog, or null.
     AppProfilesDialog* appProfilesDialog() const { return appProfiles_; }
@@ -234,14 +241,15 @@ private:
     CZebMenu trayMenu_;
     NotificationArea tray_;
     QMenu systemMenu_;
-    QAction* exitAction_ = nullptr;                // in systemMenu_; its text follows the language
-    QAction* appProfilesAction_ = nullptr;         // in systemMenu_; its text follows the language
-    QPointer<AppProfilesDialog> appProfiles_;      // the one open application profiles dialog
-    int openDialogs_ = 0;                          // dialogs open now (dialogOpened less dialogClosed)
-    bool wasRecording_ = false;                    // a recording ran when the macro controls last looked
-    QTimer followedNoteTimer_;                     // single shot: ends the status line's note
-    QPointer<CMenuDlg> popup_;                     // the open function pop-up; a child window of this one
-    std::unique_ptr<MacroControls> macroControls_; // made at start-up; its windows exist on the advanced page
+    QAction* exitAction_ = nullptr;                 // in systemMenu_; its text follows the language
+    QAction* appProfilesAction_ = nullptr;          // in systemMenu_; its text follows the language
+    std::unique_ptr<BackgroundChoices> background_; // its entries in systemMenu_ and trayMenu_
+    QPointer<AppProfilesDialog> appProfiles_;       // the one open application profiles dialog
+    int openDialogs_ = 0;                           // dialogs open now (dialogOpened less dialogClosed)
+    bool wasRecording_ = false;                     // a recording ran when the macro controls last looked
+    QTimer followedNoteTimer_;                      // single shot: ends the status line's note
+    QPointer<CMenuDlg> popup_;                      // the open function pop-up; a child window of this one
+    std::unique_ptr<MacroControls> macroControls_;  // made at start-up; its windows exist on the advanced page
 
     bool manualDrag_ = false; // the window system could not move the window: it follows the mouse here
     QPoint dragOffset_;
