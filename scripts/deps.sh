@@ -22,6 +22,8 @@ ZEB_PACKAGES=(
     # and under the real GNOME Shell (tests/e2e/gnome_session_test.sh), with Debian's AppIndicator extension
     # and GNOME's settings in dconf
     gnome-shell mutter gnome-shell-extension-appindicator dconf-service
+    # the driver's own GNOME Shell extension loaded and driven outside the shell (tests/gnome)
+    gjs
 )
 
 zeb_install_deps() {
