@@ -41,6 +41,9 @@ struct MainWindowState {
     // note) and the application whose rule it was (empty: back to the user's own profile).
     std::int32_t followedProfile = 0;
     std::u16string followedApplication;
+    // For a while after the desktop was set up to report native Wayland windows from the next login, the
+    // status line says so (below the note above).
+    bool nextLoginNote = false;
 };
 
 // Step 1 of a paint: true (and the request cleared) when the function pop-up is to be destroyed now.
