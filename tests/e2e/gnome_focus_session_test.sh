@@ -11,7 +11,8 @@
 #     a report from any other connection, and from a client that took org.gnome.Shell, is refused and
 #     switches nothing;
 #  rules off (zeb-gmouse-ctl app off): enabled-extensions is the user's own again and the shell stops the
-#     extension. The user's entries stay in enabled-extensions throughout.
+#     extension; rules on again: enabled at once through the shell's EnableExtension; the last rule removed:
+#     the user's own list again. The user's entries stay in enabled-extensions throughout.
 # Prints "bench:" lines: focus change (the keys sent) -> last report of the switch, median and p99.
 #
 # usage: gnome_focus_session_test.sh BUILD_BIN_FOLDER   (exit 77: GNOME Shell or the tools are not installed)
@@ -176,5 +177,17 @@ echo "--- rules off: enabled-extensions is the user's own again"
 "$work/zeb-gmouse-ctl" app off >/dev/null || fail "zeb-gmouse-ctl app off failed"
 for _ in $(seq 50); do [ "$(enabled)" = "$user_list" ] && break; sleep 0.1; done
 [ "$(enabled)" = "$user_list" ] || fail "enabled-extensions after the rules went off: $(enabled)"
+for _ in $(seq 30); do [ "$(extension_state "$uuid")" = 2 ] && break; sleep 0.1; done
+[ "$(extension_state "$uuid")" = 2 ] || fail "the shell still runs the extension with the rules off (state $(extension_state "$uuid"))"
+
+echo "--- rules on again: the shell, which knows the extension now, enables it at once"
+"$work/zeb-gmouse-ctl" app on >/dev/null || fail "zeb-gmouse-ctl app on failed"
+for _ in $(seq 30); do [ "$(extension_state "$uuid")" = 1 ] && break; sleep 0.1; done
+[ "$(extension_state "$uuid")" = 1 ] || fail "the extension was not enabled again (state $(extension_state "$uuid"))"
+[ "$(enabled)" = "['user-one@example.org', 'user-two@example.org', '$uuid']" ] ||
+    fail "enabled-extensions with the rules on again: $(enabled)"
+"$work/zeb-gmouse-ctl" app remove org.zeb.NativeGame >/dev/null || fail "zeb-gmouse-ctl app remove failed"
+for _ in $(seq 50); do [ "$(enabled)" = "$user_list" ] && break; sleep 0.1; done
+[ "$(enabled)" = "$user_list" ] || fail "enabled-extensions after the last rule went: $(enabled)"
 end_driver
 echo "PASS"

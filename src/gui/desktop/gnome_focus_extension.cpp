@@ -121,6 +121,8 @@ QDBusMessage GnomeFocusExtension::shellCall(const QString& interface, const QStr
 }
 
 void GnomeFocusExtension::update() {
+    if (driver_.ended())
+        return; // the driver has decided to end: nothing more is asked of the shell
     const AppRules& rules = driver_.applicationRules();
     if (!rules.enabled || rules.rules.empty()) {
         giveBackList();
