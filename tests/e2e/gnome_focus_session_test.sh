@@ -26,6 +26,9 @@ done
 [ -x /usr/libexec/dconf-service ] || { echo "SKIP: dconf-service missing"; exit 77; }
 /usr/bin/python3 -c 'import gi; gi.require_version("Gtk", "3.0")' 2>/dev/null || { echo "SKIP: python3-gi or GTK 3 missing"; exit 77; }
 [ -f "$bin/gnome-shell/43/$uuid/extension.js" ] || { echo "no extension in $bin/gnome-shell"; exit 1; }
+# The first login is that of a build tree: a copy installed on the machine would be the shell's already.
+[ ! -e "/usr/share/gnome-shell/extensions/$uuid" ] ||
+    { echo "SKIP: /usr/share/gnome-shell/extensions/$uuid is installed"; exit 77; }
 source "$here/e2e_common.sh"
 source "$here/session_common.sh"
 source "$here/gnome_common.sh"

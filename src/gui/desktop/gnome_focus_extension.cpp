@@ -135,8 +135,8 @@ void GnomeFocusExtension::update() {
         setState(State::Unavailable);
         return;
     }
-    QVariantMap fields;
-    info.arguments().first().value<QDBusArgument>() >> fields;
+    // a{sv}: QtDBus hands it over as a QVariantMap already, or as an argument still to be read.
+    const QVariantMap fields = qdbus_cast<QVariantMap>(info.arguments().first());
     const QDBusMessage enabledReply = shellCall(kPropertiesInterface, QStringLiteral("Get"),
                                                 {kExtensionsInterface, QStringLiteral("UserExtensionsEnabled")});
     const bool userExtensionsOn = enabledReply.type() != QDBusMessage::ReplyMessage ||
