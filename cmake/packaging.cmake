@@ -12,6 +12,8 @@
 # <prefix>/share/doc/zeb-gmouse/        copyright, changelog.gz (CHANGELOG.md), changelog.Debian.gz
 # <prefix>/share/lintian/overrides/     the package's lintian overrides, with their reasons
 # <prefix>/share/icons/hicolor/         the icon
+# <prefix>/share/gnome-shell/extensions/focus@org.zeb.GMouse/   the GNOME Shell extension that reports the
+#                                       focus to the driver (enabled by the driver while application rules are on)
 # <prefix>/lib/udev/rules.d/            the rule that opens the mouse's hidraw nodes to the seat's user
 #
 # The program finds its data folder relative to its own folder (ZEB_DATA_DIR_FROM_BIN), so an installed
@@ -71,6 +73,8 @@ foreach(size 32 48 128 256)
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME zeb-gmouse.png)
 endforeach()
 install(FILES resources/udev/70-zeb-gmouse.rules DESTINATION ${ZEB_UDEV_RULES_INSTALL_DIR})
+install(DIRECTORY ${ZEB_GNOME_EXTENSION_BUILD_DIR}/${ZEB_GNOME_SHELL_EXTENSION_VARIANT}/${ZEB_GNOME_EXTENSION_UUID}
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/gnome-shell/extensions)
 
 # Debian package. Debian package names are lower case.
 set(CPACK_PACKAGE_NAME zeb-gmouse)

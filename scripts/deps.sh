@@ -27,6 +27,8 @@ ZEB_PACKAGES=(
     # the window read and pressed as a screen reader does (tests/e2e/accessibility_test.sh): the AT-SPI bus
     # launcher and registry, and libatspi for python3 through GObject introspection
     at-spi2-core gir1.2-atspi-2.0
+    # the driver's own GNOME Shell extension loaded and driven outside the shell (tests/gnome)
+    gjs
 )
 
 zeb_install_deps() {

@@ -383,6 +383,30 @@ TEST_F(PaintTest, StatusLineNotesAProfileThatFollowedTheFocus) {
     EXPECT_EQ(textIn(paint(), main(1))->text, statusText(app.language, app.armed, app.promptButton, app.promptBlinkOn));
 }
 
+// For a while after the driver set GNOME up to report native windows from the next login, the status line
+// says so in the window's language; a profile that followed the focus meanwhile is told first, and a failed
+// write before both.
+TEST_F(PaintTest, StatusLineNotesNativeWindowsFollowedFromTheNextLogin) {
+    window.nextLoginNote = true;
+    for (const Language language : {Language{1}, Language{0}}) {
+        app.language = language;
+        const auto status = textIn(paint(), main(1));
+        ASSERT_TRUE(status);
+        EXPECT_EQ(status->text,
+                  isEnglish(language) ? u"Native windows followed from your next login" : u"下次登录后将跟随原生窗口");
+        EXPECT_EQ(status->colour, kTextYellow);
+    }
+    window.followedProfile = 3;
+    window.followedApplication = u"game.exe";
+    EXPECT_EQ(textIn(paint(), main(1))->text, u"配置3：game.exe");
+    app.settingsWriteFailed = true;
+    EXPECT_EQ(textIn(paint(), main(1))->text, writeFailedStatusText(app.language));
+    app.settingsWriteFailed = false;
+    window.followedProfile = 0;
+    window.nextLoginNote = false; // its while is over
+    EXPECT_EQ(textIn(paint(), main(1))->text, statusText(app.language, app.armed, app.promptButton, app.promptBlinkOn));
+}
+
 // Where a step draws on the window.
 LayoutRect target(const PaintStep& step) {
     if (const auto* c = std::get_if<CopyStep>(&step))

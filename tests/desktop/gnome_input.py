@@ -4,7 +4,9 @@
 # where its standard input asks and answers "ok" on standard output after each line.
 #
 # usage: gnome_input.py WIDTH HEIGHT      (the screen's size); input lines: "move X Y", "click" (the left
-#                                          button where the pointer is)
+#                                          button where the pointer is), "keys K1 K2 ..." (the keys named
+#                                          pressed in that order and released in the other, e.g. "keys Alt_L
+#                                          Escape")
 #
 # One pointer for the whole test, there before the program under test starts, as a user's mouse is: a
 # headless gnome-shell has no input device of its own, and a session's virtual pointer goes with the session.
@@ -21,6 +23,7 @@ from gi.repository import Gio, GLib
 SERVICE = "org.gnome.Mutter.RemoteDesktop"
 SESSION = "org.gnome.Mutter.RemoteDesktop.Session"
 BTN_LEFT = 0x110
+KEYSYMS = {"Alt_L": 0xFFE9, "Escape": 0xFF1B, "Tab": 0xFF09}
 
 if len(sys.argv) != 3:
     sys.exit("usage: gnome_input.py WIDTH HEIGHT")
@@ -35,6 +38,10 @@ def call(path, interface, method, args=None, reply=None):
 
 def move(dx, dy):
     call(session, SESSION, "NotifyPointerMotionRelative", GLib.Variant("(dd)", (dx, dy)))
+
+
+def key(keysym, pressed):
+    call(session, SESSION, "NotifyKeyboardKeysym", GLib.Variant("(ub)", (keysym, pressed)))
 
 
 def button(pressed):
@@ -58,6 +65,13 @@ for line in sys.stdin:
         button(True)
         time.sleep(0.05)
         button(False)
+    elif len(words) > 1 and words[0] == "keys" and all(name in KEYSYMS for name in words[1:]):
+        for name in words[1:]:
+            key(KEYSYMS[name], True)
+            time.sleep(0.02)
+        for name in reversed(words[1:]):
+            key(KEYSYMS[name], False)
+            time.sleep(0.02)
     else:
         sys.exit(f"gnome_input.py: cannot do {line.strip()!r}")
     print("ok", flush=True)

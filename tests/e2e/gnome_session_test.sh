@@ -24,6 +24,7 @@ done
 /usr/bin/python3 -c 'import gi' 2>/dev/null || { echo "SKIP: python3-gi missing"; exit 77; }
 source "$here/e2e_common.sh"
 source "$here/session_common.sh"
+source "$here/gnome_common.sh"
 on_failure() {
     [ ! -f "$work/shell.log" ] || grep -v '^$' "$work/shell.log" | tail -n 15
     [ ! -s "$work/driver.err" ] || cat "$work/driver.err"
@@ -53,19 +54,7 @@ click() {
 speed() { gsettings get org.gnome.desktop.peripherals.mouse speed; }
 
 echo "--- a private session bus and a private system bus"
-start_bus() {
-    dbus-daemon --session --nofork --print-address=3 3>"$work/$1" >/dev/null &
-    pids+=($!)
-    for _ in $(seq 50); do [ -s "$work/$1" ] && break; sleep 0.1; done
-    [ -s "$work/$1" ] || fail "dbus-daemon gave no address"
-}
-start_bus session-bus
-DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/session-bus")
-# gnome-shell does not start without a system bus; a bus of the test's own serves, with none of the
-# system's services on it.
-start_bus system-bus
-DBUS_SYSTEM_BUS_ADDRESS=$(head -n 1 "$work/system-bus")
-export DBUS_SESSION_BUS_ADDRESS DBUS_SYSTEM_BUS_ADDRESS
+start_buses
 
 # The user's settings before the session: the extension enabled, and a mouse speed of the user's own that
 # the driver must put back.
@@ -76,48 +65,14 @@ gsettings set org.gnome.desktop.peripherals.mouse speed 0.5
 gsettings set org.gnome.desktop.notifications show-banners false
 own_speed=$(speed)
 
-# Starts gnome-shell; its XWayland's DISPLAY and auth file are exported for the X clients.
+# Starts gnome-shell; the AppIndicator extension runs and serves the watcher (state 1: running).
 start_shell() {
-    XDG_SESSION_TYPE=wayland gnome-shell --headless --wayland --virtual-monitor 1280x1024 \
-        --wayland-display zeb-gnome >"$work/shell.log" 2>&1 &
-    pids+=($!)
-    shell=$!
-    local xwayland=
-    for _ in $(seq 200); do
-        xwayland=$(ps --ppid "$shell" -o args= | grep '^/usr/bin/Xwayland ' || true)
-        [ -n "$xwayland" ] && break
-        sleep 0.1
-    done
-    [ -n "$xwayland" ] || fail "gnome-shell did not start XWayland"
-    DISPLAY=$(awk '{ print $2 }' <<<"$xwayland")
-    # Mutter's XWayland admits only the clients that hold its cookie.
-    XAUTHORITY=$(sed -n 's/.* -auth \([^ ]*\).*/\1/p' <<<"$xwayland")
-    [ -n "$XAUTHORITY" ] || fail "no auth file on XWayland's command line: $xwayland"
-    export DISPLAY XAUTHORITY WAYLAND_DISPLAY=zeb-gnome
-    for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
-    # The extension runs and serves the watcher (state 1: enabled).
-    local info=
+    launch_shell
     for _ in $(seq 100); do
-        info=$(gdbus call --session -d org.gnome.Shell -o /org/gnome/Shell \
-            -m org.gnome.Shell.Extensions.GetExtensionInfo "$extension" 2>/dev/null || true)
-        grep -q "'state': <1.0>" <<<"$info" && watcher_property ProtocolVersion >/dev/null 2>&1 && return 0
+        [ "$(extension_state "$extension")" = 1 ] && watcher_property ProtocolVersion >/dev/null 2>&1 && return 0
         sleep 0.1
     done
-    fail "the AppIndicator extension is not running: ${info:-no answer from gnome-shell}"
-}
-
-# GNOME Shell starts in the overview, which lies over every window; a user leaves it with a click or Esc.
-leave_overview() {
-    local active=
-    for _ in $(seq 50); do
-        gdbus call --session -d org.gnome.Shell -o /org/gnome/Shell -m org.freedesktop.DBus.Properties.Set \
-            org.gnome.Shell OverviewActive '<false>' >/dev/null 2>&1 || true
-        active=$(gdbus call --session -d org.gnome.Shell -o /org/gnome/Shell -m org.freedesktop.DBus.Properties.Get \
-            org.gnome.Shell OverviewActive 2>/dev/null || true)
-        [ "$active" = "(<false>,)" ] && return 0
-        sleep 0.1
-    done
-    fail "the overview stayed open: ${active:-no answer from gnome-shell}"
+    fail "the AppIndicator extension is not running (state: $(extension_state "$extension"))"
 }
 
 driver_env="XDG_CURRENT_DESKTOP=GNOME"

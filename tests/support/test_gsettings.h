@@ -1,7 +1,8 @@
 #pragma once
 
 // Real GSettings for tests, in memory: GNOME's peripherals and input-sources schemas (from the installed
-// gsettings-desktop-schemas) compiled into a folder of the test's own, and the memory settings backend.
+// gsettings-desktop-schemas), and GNOME Shell's where it is installed, compiled into a folder of the test's
+// own, and the memory settings backend.
 // GIO reads both choices once per process, at its first use: call useTestGSettings() before anything in the
 // process touches GSettings. Answers an empty string when ready, else what is missing.
 
@@ -24,6 +25,10 @@ inline std::string useTestGSettings() {
             if (ec)
                 return "cannot copy " + (installed / name).string() + ": " + ec.message();
         }
+        // GNOME Shell's own settings (its extension lists), where GNOME Shell is installed.
+        std::error_code absent;
+        std::filesystem::copy_file(installed / "org.gnome.shell.gschema.xml", schemas / "org.gnome.shell.gschema.xml",
+                                   absent);
         const std::string command = "glib-compile-schemas '" + schemas.path().string() + "'";
         if (std::system(command.c_str()) != 0)
             return command + " failed";

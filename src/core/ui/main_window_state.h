@@ -48,6 +48,9 @@ struct MainWindowState {
     // has moved it at all. Until it has, no focus frame is drawn and Enter does nothing.
     CellRef focusCell;
     bool focusShown = false;
+    // For a while after the desktop was set up to report native Wayland windows from the next login, the
+    // status line says so (below the note above).
+    bool nextLoginNote = false;
 };
 
 // Step 1 of a paint: true (and the request cleared) when the function pop-up is to be destroyed now.

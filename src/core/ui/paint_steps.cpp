@@ -229,6 +229,8 @@ private:
                      : in_.window.followedProfile != 0
                          ? followedProfileText(in_.app.language, in_.window.followedProfile,
                                                in_.window.followedApplication)
+                     : in_.window.nextLoginNote
+                         ? nextLoginNoteText(in_.app.language)
                          : statusText(in_.app.language, in_.app.armed, in_.app.promptButton, in_.app.promptBlinkOn),
                      colour, c.rect(), TextAlign::Centred);
                 continue;
@@ -357,6 +359,10 @@ std::u16string followedProfileText(Language language, std::int32_t profile, std:
     if (isEnglish(language))
         return name.empty() ? u"Profile " + number + u" again" : u"Profile " + number + u" for " + name;
     return name.empty() ? u"恢复配置" + number : u"配置" + number + u"：" + name;
+}
+
+std::u16string nextLoginNoteText(Language language) {
+    return isEnglish(language) ? u"Native windows followed from your next login" : u"下次登录后将跟随原生窗口";
 }
 
 std::u16string windowKeysRecordingText(Language language) {

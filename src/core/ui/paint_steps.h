@@ -138,6 +138,10 @@ std::u16string writeFailedStatusText(Language language);
 // long name is cut to fit the line.
 std::u16string followedProfileText(Language language, std::int32_t profile, std::u16string_view application);
 
+// The status line while MainWindowState::nextLoginNote: native Wayland windows are followed from the next
+// login.
+std::u16string nextLoginNoteText(Language language);
+
 // The status line while a recording hears only the keys typed into the driver's window.
 std::u16string windowKeysRecordingText(Language language);
 

@@ -9,6 +9,8 @@
 #include "gui/dbus/driver_bus_service.h"
 #include "gui/demo/virtual_mouse_window.h"
 #include "gui/desktop/desktop_notifications.h"
+#include "gui/desktop/gnome_focus_extension.h"
+#include "gui/desktop/gnome_shell_focus_watcher.h"
 #include "gui/desktop/key_capture.h"
 #include "gui/desktop/kwin_focus_watcher.h"
 #include "gui/desktop/logind_power_watcher.h"
@@ -226,8 +228,16 @@ int CZEB_GMouseApp::InitInstance(const CommandLine& options) {
         x11Focus = std::make_unique<platform::X11FocusWatcher>(
             std::string{}, session.wayland && session.isDesktop("KDE") ? platform::NoActiveWindow::LeaveToOtherWatchers
                                                                        : platform::NoActiveWindow::ReportUnknown);
-    if (x11Focus)
+    // GNOME on Wayland: the driver's own GNOME Shell extension reports every window; XWayland's watcher runs
+    // inside that watcher, serving the X clients while the extension does not run.
+    const bool gnomeWayland = session.wayland && session.isDesktop("GNOME");
+    std::unique_ptr<GnomeShellFocusWatcher> gnomeFocus;
+    if (gnomeWayland) {
+        gnomeFocus = std::make_unique<GnomeShellFocusWatcher>(x11Focus.get());
+        services.focusWatchers.push_back(gnomeFocus.get());
+    } else if (x11Focus) {
         services.focusWatchers.push_back(x11Focus.get());
+    }
     // KDE Plasma on Wayland: KWin's script reports the windows it activates, native Wayland ones too.
     std::unique_ptr<KWinFocusWatcher> kwinFocus;
     if (session.wayland && session.isDesktop("KDE")) {
@@ -236,8 +246,15 @@ int CZEB_GMouseApp::InitInstance(const CommandLine& options) {
     }
     Driver driver(state_, std::move(services));
     WindowServices windowServices;
-    // GNOME on Wayland tells no other program which native window has the focus.
-    windowServices.nativeWindowsUnseen = session.wayland && session.isDesktop("GNOME");
+    // GNOME on Wayland tells no other program which native window has the focus: the extension must run.
+    windowServices.nativeWindowsUnseen = gnomeWayland;
+    std::unique_ptr<GnomeFocusExtension> gnomeExtension;
+    if (gnomeFocus) {
+        gnomeExtension = std::make_unique<GnomeFocusExtension>(
+            driver, *gnomeFocus,
+            GnomeFocusExtension::placesFor(currentExecutable(nullptr).parent_path(), state_.exeDir));
+        windowServices.gnomeExtension = gnomeExtension.get();
+    }
     CZEB_GMouseDlg dialog(driver, std::move(windowServices));
     messages.setOwner(&dialog);
     messages.setWhileOpen([&dialog](bool open) { open ? dialog.dialogOpened() : dialog.dialogClosed(); });
@@ -281,6 +298,8 @@ int CZEB_GMouseApp::InitInstance(const CommandLine& options) {
     if (!driver.ended())
         if (const auto problem = scripting.publish(QDBusConnection::sessionBus()))
             std::fprintf(stderr, "ZEB_GMouse: %s\n", problem->c_str());
+    if (gnomeExtension && !driver.ended())
+        gnomeExtension->start();
     if (!driver.ended() && !inputChoice.uinputFailure.empty())
         messages.showMessage(uinputFallbackMessage(state_.language, inputChoice.uinputFailure, udevRule_));
     // A signal may have ended the driver inside that message's own loop: then there is nothing left to run.

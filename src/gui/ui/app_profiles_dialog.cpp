@@ -40,6 +40,72 @@ private:
     std::function<void()> beforePopup_;
 };
 
+// GNOME on Wayland: what the driver's GNOME Shell extension does for the native windows, and what the user
+// can do where it does not run.
+QString extensionNote(Language l, GnomeFocusExtension::State state) {
+    using State = GnomeFocusExtension::State;
+    const QString xStill = pick(l,
+                                " X applications (most games, and everything run through Wine or Proton) are "
+                                "recognised all the same.",
+                                "X 应用程序（大多数游戏，以及通过 Wine 或 Proton 运行的程序）仍可识别。");
+    switch (state) {
+    case State::Running:
+        return pick(l,
+                    "On GNOME on Wayland the driver's GNOME Shell extension (\"KT7 mouse: application profiles\") "
+                    "reports every window that gets the focus, native Wayland ones too.",
+                    "在 GNOME 的 Wayland 会话中，驱动的 GNOME Shell 扩展（“KT7 mouse: application profiles”）"
+                    "报告每个获得焦点的窗口，包括原生 Wayland 窗口。");
+    case State::NextLogin:
+    case State::Enabling:
+        return pick(l,
+                    "Native Wayland windows are followed from your next login: GNOME Shell loads the driver's "
+                    "extension (\"KT7 mouse: application profiles\") when it starts. Log out and in again.",
+                    "下次登录后将跟随原生 Wayland 窗口：GNOME Shell 在启动时加载驱动的扩展"
+                    "（“KT7 mouse: application profiles”）。请注销后重新登录。") +
+               xStill;
+    case State::ExtensionsOff:
+        return pick(l,
+                    "GNOME's extensions are switched off, so native Wayland windows cannot be followed. Switch "
+                    "\"Use Extensions\" on in the Extensions app (or run: gsettings set org.gnome.shell "
+                    "disable-user-extensions false).",
+                    "GNOME 的扩展已关闭，因此无法跟随原生 Wayland 窗口。请在“扩展”应用中打开“使用扩展”"
+                    "（或运行：gsettings set org.gnome.shell disable-user-extensions false）。") +
+               xStill;
+    case State::SwitchedOff:
+        return pick(l,
+                    "The driver's GNOME Shell extension (\"KT7 mouse: application profiles\") is switched off in "
+                    "the Extensions app; switch it on there for native Wayland windows to be followed.",
+                    "驱动的 GNOME Shell 扩展（“KT7 mouse: application profiles”）已在“扩展”应用中关闭；"
+                    "请在那里打开它以跟随原生 Wayland 窗口。") +
+               xStill;
+    case State::Failed:
+        return pick(l,
+                    "GNOME Shell could not run the driver's extension (\"KT7 mouse: application profiles\"): "
+                    "log out and in again; if it still fails, the Extensions app shows its error and "
+                    "\"journalctl --user -b\" GNOME Shell's message. Reinstalling the driver puts a fresh copy "
+                    "in place.",
+                    "GNOME Shell 无法运行驱动的扩展（“KT7 mouse: application profiles”）：请注销后重新登录；"
+                    "若仍失败，“扩展”应用会显示其错误，“journalctl --user -b”会显示 GNOME Shell 的消息。"
+                    "重新安装驱动可放入新的副本。") +
+               xStill;
+    case State::Idle:
+        return pick(l,
+                    "On GNOME on Wayland native Wayland windows are followed through the driver's GNOME Shell "
+                    "extension, which the driver switches on while a rule is on.",
+                    "在 GNOME 的 Wayland 会话中，原生 Wayland 窗口通过驱动的 GNOME Shell 扩展跟随；"
+                    "有规则启用时驱动会打开该扩展。") +
+               xStill;
+    case State::Unavailable:
+        break;
+    }
+    return pick(l,
+                "On GNOME on Wayland the driver cannot learn which native Wayland window has the "
+                "focus. X applications (most games, and everything run through Wine or Proton) are "
+                "still recognised.",
+                "在 GNOME 的 Wayland 会话中，驱动无法得知哪个原生 Wayland 窗口获得焦点；"
+                "X 应用程序（大多数游戏，以及通过 Wine 或 Proton 运行的程序）仍可识别。");
+}
+
 QString profileChoiceText(Language language, int profile) {
     return isEnglish(language) ? QStringLiteral("Profile %1").arg(profile) : QStringLiteral("配置%1").arg(profile);
 }
@@ -123,6 +189,15 @@ AppProfilesDialog::~AppProfilesDialog() {
     driver_.removeObserver(*this);
 }
 
+void AppProfilesDialog::followExtension(GnomeFocusExtension* extension) {
+    if (extension_)
+        disconnect(extension_, nullptr, this, nullptr);
+    extension_ = extension;
+    if (extension_)
+        connect(extension_, &GnomeFocusExtension::stateChanged, this, &AppProfilesDialog::applyTexts);
+    applyTexts();
+}
+
 void AppProfilesDialog::setLanguage(Language language) {
     language_ = language;
     applyTexts();
@@ -136,12 +211,7 @@ void AppProfilesDialog::applyTexts() {
                          "While an application below has the focus, the mouse uses its profile; elsewhere it uses the "
                          "profile you chose. Changes take effect at once.",
                          "下列应用程序获得焦点时，鼠标使用其对应的配置；其他时候使用您选择的配置。更改立即生效。"));
-    sessionNote_->setText(pick(l,
-                               "On GNOME on Wayland the driver cannot learn which native Wayland window has the "
-                               "focus. X applications (most games, and everything run through Wine or Proton) are "
-                               "still recognised.",
-                               "在 GNOME 的 Wayland 会话中，驱动无法得知哪个原生 Wayland 窗口获得焦点；"
-                               "X 应用程序（大多数游戏，以及通过 Wine 或 Proton 运行的程序）仍可识别。"));
+    sessionNote_->setText(extensionNote(l, extension_ ? extension_->state() : GnomeFocusExtension::State::Unavailable));
     enabled_->setText(pick(l, "Switch the mouse's profile by the application in front", "按前台应用程序切换鼠标配置"));
     table_->setHorizontalHeaderLabels({pick(l, "Application", "应用程序"), pick(l, "Profile", "配置")});
     table_->setAccessibleName(pick(l, "Application rules", "应用程序规则"));

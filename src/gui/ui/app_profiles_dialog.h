@@ -16,8 +16,10 @@
 
 #include "core/app/driver.h"
 #include "core/settings/app_state.h"
+#include "gui/desktop/gnome_focus_extension.h"
 
 #include <QDialog>
+#include <QPointer>
 
 class QCheckBox;
 class QComboBox;
@@ -38,6 +40,9 @@ public:
 
     // The texts follow the program's language.
     void setLanguage(Language language);
+    // GNOME on Wayland: the session note tells what the driver's GNOME Shell extension does, as it changes.
+    // `extension` may be null (none) and must outlive the dialog otherwise.
+    void followExtension(GnomeFocusExtension* extension);
     // Reads the rules, their problem and the open applications from the Driver again.
     void reload();
 
@@ -67,6 +72,7 @@ private:
 
     Driver& driver_;
     Language language_;
+    QPointer<GnomeFocusExtension> extension_;
     ScriptResult lastRefusal_;
     QLabel* intro_ = nullptr;
     QLabel* sessionNote_ = nullptr;

@@ -85,6 +85,12 @@ CZEB_GMouseDlg::CZEB_GMouseDlg(Driver& driver, WindowServices services, QWidget*
     followedNoteTimer_.setSingleShot(true);
     followedNoteTimer_.setInterval(kFollowedProfileNoteTime);
     connect(&followedNoteTimer_, &QTimer::timeout, this, &CZEB_GMouseDlg::endFollowedProfileNote);
+    nextLoginNoteTimer_.setSingleShot(true);
+    nextLoginNoteTimer_.setInterval(kNextLoginNoteTime);
+    connect(&nextLoginNoteTimer_, &QTimer::timeout, this, [this] { showNextLoginNote(false); });
+    if (services_.gnomeExtension)
+        connect(services_.gnomeExtension, &GnomeFocusExtension::nextLoginNoted, this,
+                [this] { showNextLoginNote(true); });
     driver_.attachView(*this);
 }
 
@@ -160,6 +166,7 @@ void CZEB_GMouseDlg::keyCaptureFailed() {
 
 void CZEB_GMouseDlg::driverEnded() {
     followedNoteTimer_.stop();
+    nextLoginNoteTimer_.stop();
     tray_.RemoveTrayIcon();
     closeFunctionPopup();
     destroyMacroControls();
@@ -261,6 +268,7 @@ void CZEB_GMouseDlg::openAppProfiles() {
     // Not modal: the window stays usable beside it. It goes when it is closed, or with the driver's end
     // (rejectOpenDialogs).
     appProfiles_ = new AppProfilesDialog(driver_, state_.language, services_.nativeWindowsUnseen, this);
+    appProfiles_->followExtension(services_.gnomeExtension);
     appProfiles_->setAttribute(Qt::WA_DeleteOnClose);
     dialogOpened();
     connect(appProfiles_, &QDialog::finished, this, &CZEB_GMouseDlg::dialogClosed);
@@ -289,6 +297,13 @@ void CZEB_GMouseDlg::profileFollowedApplication(std::int32_t profile, const std:
 void CZEB_GMouseDlg::endFollowedProfileNote() {
     window_.followedProfile = 0;
     window_.followedApplication.clear();
+    repaintStatusLine();
+}
+
+void CZEB_GMouseDlg::showNextLoginNote(bool shown) {
+    window_.nextLoginNote = shown;
+    if (shown)
+        nextLoginNoteTimer_.start();
     repaintStatusLine();
 }
 

@@ -27,6 +27,7 @@
 #include "core/ui/main_window_actions.h"
 #include "core/ui/main_window_controller.h"
 #include "core/ui/main_window_state.h"
+#include "gui/desktop/gnome_focus_extension.h"
 #include "gui/desktop/notification_area.h"
 #include "gui/macros/macro_controls.h"
 #include "gui/program/background_choices.h"
@@ -69,6 +70,9 @@ struct WindowServices {
     BackgroundChoices::Confirm confirm;
     // The program the autostart entry starts; empty: this process's executable.
     std::filesystem::path program;
+    // There, the driver's GNOME Shell extension that reports them (null: none): the dialog tells its state,
+    // and the status line notes once that native windows are followed from the next login.
+    GnomeFocusExtension* gnomeExtension = nullptr;
 };
 
 // Command of the system-menu entry that opens the about box.
@@ -77,6 +81,8 @@ inline constexpr int kAboutCommand = 16;
 inline constexpr int kAppProfilesCommand = 32;
 // How long the status line notes that the mouse followed the focus.
 inline constexpr std::chrono::milliseconds kFollowedProfileNoteTime{3000};
+// How long the status line notes that native Wayland windows are followed from the next login.
+inline constexpr std::chrono::milliseconds kNextLoginNoteTime{10000};
 // Command of the system-menu entry that ends the driver through the close routine (the window system's
 // close command), so the driver can be ended from its own window where no notification area shows it.
 inline constexpr int kCloseCommand = 0xF060;
@@ -206,6 +212,7 @@ private:
     // Opens the application profiles dialog, or brings the open one forward.
     void openAppProfiles();
     void endFollowedProfileNote();
+    void showNextLoginNote(bool shown);
     // The status line and nothing else is painted again.
     void repaintStatusLine();
     // Holds the switches back while it lives: one dialog open.
@@ -248,6 +255,7 @@ private:
     int openDialogs_ = 0;                           // dialogs open now (dialogOpened less dialogClosed)
     bool wasRecording_ = false;                     // a recording ran when the macro controls last looked
     QTimer followedNoteTimer_;                      // single shot: ends the status line's note
+    QTimer nextLoginNoteTimer_;                     // single shot: ends the next-login note
     QPointer<CMenuDlg> popup_;                      // the open function pop-up; a child window of this one
     std::unique_ptr<MacroControls> macroControls_;  // made at start-up; its windows exist on the advanced page
 
