@@ -22,11 +22,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 extern char** environ;
@@ -173,6 +175,70 @@ TEST_F(X11FocusWatcherThreads, ReportsEachNewActiveWindowOnceWithItsPidAndClass)
     EXPECT_EQ(open, (std::vector<FocusedWindow>{
                         {1234, "Navigator", "firefox"}, {0, "xmessage", "Xmessage"}, {77, "term", "XTerm"}}));
     watcher.stop();
+}
+
+// This machine's host name, as the watcher reads it.
+std::string thisHost() {
+    char name[256] = {};
+    return ::gethostname(name, sizeof name - 1) == 0 ? name : "";
+}
+
+std::string inCapitals(std::string text) {
+    for (char& ch : text)
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return text;
+}
+
+// A window whose WM_CLIENT_MACHINE names another host (a client started over `ssh -X`) is reported without
+// its pid, in the focus reports and in the open windows alike: the pid names a process of that host. The
+// host's name is this one's when it matches with case ignored or as the short form of a qualified name;
+// a window that names no machine, or names it in a form that cannot be read, keeps its pid.
+TEST_F(X11FocusWatcherThreads, AWindowOfAnotherMachineIsReportedWithoutItsPid) {
+    const std::string host = thisHost();
+    ASSERT_FALSE(host.empty());
+    struct Case {
+        const char* what;
+        std::optional<std::string> machine; // none: no WM_CLIENT_MACHINE
+        std::uint8_t format;
+        std::int64_t reportedPid;
+    };
+    const std::int64_t pid = 4242;
+    const Case cases[] = {
+        {"another host", "otherhost", 8, 0},
+        {"another host, fully qualified", "otherhost.example.org", 8, 0},
+        {"a host whose name begins like this one's", host + "x", 8, 0},
+        {"this host", host, 8, pid},
+        {"this host in capitals", inCapitals(host), 8, pid},
+        {"this host, qualified", host.find('.') == std::string::npos ? host + ".lan" : host, 8, pid},
+        {"this host, NUL-ended", host + '\0', 8, pid},
+        {"no machine named", std::nullopt, 8, pid},
+        {"an empty name", ""s, 8, pid},
+        {"another host as 32-bit values", "otherhos", 32, pid},
+    };
+    std::vector<Window> windows;
+    for (const Case& c : cases) {
+        windows.push_back(wm->window(pid, "xterm\0XTerm\0"s));
+        if (c.machine)
+            wm->setClientMachine(windows.back(), *c.machine, c.format == 8 ? XCB_ATOM_STRING : XCB_ATOM_CARDINAL,
+                                 c.format);
+    }
+
+    ReportedWindows reported;
+    platform::X11FocusWatcher watcher(server.name());
+    std::string why;
+    ASSERT_TRUE(watcher.start(reported.listener(), &why)) << why;
+    const std::vector<FocusedWindow> open = watcher.openWindows();
+    ASSERT_EQ(open.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        wm->activate(windows[i]);
+        ASSERT_TRUE(reported.waitFor(i + 1));
+        const FocusedWindow got = reported.all().back();
+        EXPECT_EQ(got.pid, cases[i].reportedPid);
+        EXPECT_EQ(got.windowInstance + "/" + got.windowClass, "xterm/XTerm");
+        EXPECT_EQ(open[i].pid, cases[i].reportedPid) << "among the open windows";
+        EXPECT_EQ(open[i].windowInstance + "/" + open[i].windowClass, "xterm/XTerm") << "among the open windows";
+    }
 }
 
 // Through XWayland beside a watcher of the native windows, None (a native window took the focus) is left
@@ -431,6 +497,41 @@ TEST_F(FocusFollowingOnXThreads, TheMouseFollowsTheActiveWindowThroughTheWholeDa
     EXPECT_EQ(view.followed.size(), 5u);
     EXPECT_TRUE(mouseHoldsProfile(3));
     EXPECT_EQ(appliedReports(3), afterRecording);
+}
+
+// A terminal started on another machine over `ssh -X` whose pid happens to be the number of a local
+// program a rule names: it follows its class's rule, or none, never the local program's. The same window
+// from this host (or naming no host) is that local program's.
+TEST_F(FocusFollowingOnXThreads, AWindowOfAnotherMachineFollowsItsClassOnly) {
+    const std::string host = thisHost();
+    ASSERT_FALSE(host.empty());
+    startDriver();
+    ASSERT_EQ(driver->addApplicationRule("sleep", 3), std::nullopt); // the local program behind editor.pid()
+    ASSERT_EQ(driver->addApplicationRule("xterm", 2), std::nullopt);
+
+    struct Step {
+        const char* what;
+        std::optional<std::string> machine;
+        std::string wmClass;
+        std::pair<std::int32_t, std::string> followed;
+    };
+    const Step steps[] = {
+        {"a remote terminal of a ruled class", "otherhost", "xterm\0XTerm\0"s, {2, "xterm"}},
+        {"a local terminal of the ruled program", host, "urxvt\0URxvt\0"s, {3, "sleep"}},
+        {"a remote terminal without a rule of its own", "otherhost", "urxvt\0URxvt\0"s, {1, ""}},
+        {"a terminal that names no host", std::nullopt, "urxvt\0URxvt\0"s, {3, "sleep"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const Window window = wm->window(editor.pid(), step.wmClass);
+        if (step.machine)
+            wm->setClientMachine(window, *step.machine);
+        const std::size_t switches = view.followed.size();
+        wm->activate(window);
+        ASSERT_TRUE(switchesReach(switches + 1));
+        EXPECT_EQ(view.followed.back(), step.followed);
+        EXPECT_TRUE(mouseHoldsProfile(step.followed.first));
+    }
 }
 
 } // namespace
