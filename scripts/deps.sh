@@ -22,6 +22,8 @@ ZEB_PACKAGES=(
     # and under the real GNOME Shell (tests/e2e/gnome_session_test.sh), with Debian's AppIndicator extension
     # and GNOME's settings in dconf
     gnome-shell mutter gnome-shell-extension-appindicator dconf-service
+    # exit() forced on a thread of the running driver other than its own (tests/e2e/display_loss_test.sh)
+    gdb
 )
 
 zeb_install_deps() {

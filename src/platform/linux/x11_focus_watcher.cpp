@@ -217,6 +217,13 @@ bool X11FocusWatcher::start(Listener listener, std::string* why) {
 }
 
 void X11FocusWatcher::stop() {
+    if (thread_.joinable() && thread_.get_id() == std::this_thread::get_id()) {
+        // The process is ending from inside a report (exit() ran in the listener, and its exit hook stops the
+        // driver's watchers): the thread cannot wait for itself, and its connection is in use further up its
+        // stack. Both go with the process.
+        thread_.detach();
+        return;
+    }
     if (thread_.joinable()) {
         const std::uint64_t one = 1;
         while (::write(wakeFd_, &one, sizeof one) < 0 && errno == EINTR) {
