@@ -29,6 +29,8 @@ ZEB_PACKAGES=(
     at-spi2-core gir1.2-atspi-2.0
     # the driver's own GNOME Shell extension loaded and driven outside the shell (tests/gnome)
     gjs
+    # exit() forced on a thread of the running driver other than its own (tests/e2e/display_loss_test.sh)
+    gdb
 )
 
 zeb_install_deps() {

@@ -6,6 +6,7 @@
 // suites' names end in Threads: the ThreadSanitizer run takes them too.
 
 #include "core/app/driver.h"
+#include "core/app/exit_goodbye.h"
 #include "core/settings/profile_store.h"
 #include "core/ui/cell_ids.h"
 #include "platform/linux/proc_process_names.h"
@@ -18,15 +19,18 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 extern char** environ;
@@ -175,6 +179,70 @@ TEST_F(X11FocusWatcherThreads, ReportsEachNewActiveWindowOnceWithItsPidAndClass)
     watcher.stop();
 }
 
+// This machine's host name, as the watcher reads it.
+std::string thisHost() {
+    char name[256] = {};
+    return ::gethostname(name, sizeof name - 1) == 0 ? name : "";
+}
+
+std::string inCapitals(std::string text) {
+    for (char& ch : text)
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return text;
+}
+
+// A window whose WM_CLIENT_MACHINE names another host (a client started over `ssh -X`) is reported without
+// its pid, in the focus reports and in the open windows alike: the pid names a process of that host. The
+// host's name is this one's when it matches with case ignored or as the short form of a qualified name;
+// a window that names no machine, or names it in a form that cannot be read, keeps its pid.
+TEST_F(X11FocusWatcherThreads, AWindowOfAnotherMachineIsReportedWithoutItsPid) {
+    const std::string host = thisHost();
+    ASSERT_FALSE(host.empty());
+    struct Case {
+        const char* what;
+        std::optional<std::string> machine; // none: no WM_CLIENT_MACHINE
+        std::uint8_t format;
+        std::int64_t reportedPid;
+    };
+    const std::int64_t pid = 4242;
+    const Case cases[] = {
+        {"another host", "otherhost", 8, 0},
+        {"another host, fully qualified", "otherhost.example.org", 8, 0},
+        {"a host whose name begins like this one's", host + "x", 8, 0},
+        {"this host", host, 8, pid},
+        {"this host in capitals", inCapitals(host), 8, pid},
+        {"this host, qualified", host.find('.') == std::string::npos ? host + ".lan" : host, 8, pid},
+        {"this host, NUL-ended", host + '\0', 8, pid},
+        {"no machine named", std::nullopt, 8, pid},
+        {"an empty name", ""s, 8, pid},
+        {"another host as 32-bit values", "otherhos", 32, pid},
+    };
+    std::vector<Window> windows;
+    for (const Case& c : cases) {
+        windows.push_back(wm->window(pid, "xterm\0XTerm\0"s));
+        if (c.machine)
+            wm->setClientMachine(windows.back(), *c.machine, c.format == 8 ? XCB_ATOM_STRING : XCB_ATOM_CARDINAL,
+                                 c.format);
+    }
+
+    ReportedWindows reported;
+    platform::X11FocusWatcher watcher(server.name());
+    std::string why;
+    ASSERT_TRUE(watcher.start(reported.listener(), &why)) << why;
+    const std::vector<FocusedWindow> open = watcher.openWindows();
+    ASSERT_EQ(open.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        wm->activate(windows[i]);
+        ASSERT_TRUE(reported.waitFor(i + 1));
+        const FocusedWindow got = reported.all().back();
+        EXPECT_EQ(got.pid, cases[i].reportedPid);
+        EXPECT_EQ(got.windowInstance + "/" + got.windowClass, "xterm/XTerm");
+        EXPECT_EQ(open[i].pid, cases[i].reportedPid) << "among the open windows";
+        EXPECT_EQ(open[i].windowInstance + "/" + open[i].windowClass, "xterm/XTerm") << "among the open windows";
+    }
+}
+
 // Through XWayland beside a watcher of the native windows, None (a native window took the focus) is left
 // to that watcher: nothing is reported, and the X window that comes back after it is reported again.
 TEST_F(X11FocusWatcherThreads, NoneCanBeLeftToTheWatcherOfNativeWindows) {
@@ -281,7 +349,7 @@ protected:
     }
     void TearDown() override { driver.reset(); }
 
-    void startDriver() {
+    void startDriver(platform::FocusWatcher& watcher) {
         DriverServices services{
             mouse,   ini,      pointer,  input,
             shell,   priority, messages, keyCapture,
@@ -291,13 +359,14 @@ protected:
             loop.postDelayed(delay, std::move(task));
         };
         services.processNames = &processes;
-        services.focusWatchers = {&noting};
+        services.focusWatchers = {&watcher};
         driver = std::make_unique<Driver>(state, std::move(services));
         driver->attachView(view);
         ASSERT_EQ(driver->start(), Driver::StartOutcome::Running);
         loop.runFor(50ms);
         ASSERT_EQ(state.currentProfile.load(), 1);
     }
+    void startDriver() { startDriver(noting); }
     std::vector<Report> reportsSince(std::size_t before) const {
         const auto all = mouse.featureReports();
         return {all.begin() + static_cast<std::ptrdiff_t>(std::min(before, all.size())), all.end()};
@@ -431,6 +500,184 @@ TEST_F(FocusFollowingOnXThreads, TheMouseFollowsTheActiveWindowThroughTheWholeDa
     EXPECT_EQ(view.followed.size(), 5u);
     EXPECT_TRUE(mouseHoldsProfile(3));
     EXPECT_EQ(appliedReports(3), afterRecording);
+}
+
+// A terminal started on another machine over `ssh -X` whose pid happens to be the number of a local
+// program a rule names: it follows its class's rule, or none, never the local program's. The same window
+// from this host (or naming no host) is that local program's.
+TEST_F(FocusFollowingOnXThreads, AWindowOfAnotherMachineFollowsItsClassOnly) {
+    const std::string host = thisHost();
+    ASSERT_FALSE(host.empty());
+    startDriver();
+    ASSERT_EQ(driver->addApplicationRule("sleep", 3), std::nullopt); // the local program behind editor.pid()
+    ASSERT_EQ(driver->addApplicationRule("xterm", 2), std::nullopt);
+
+    struct Step {
+        const char* what;
+        std::optional<std::string> machine;
+        std::string wmClass;
+        std::pair<std::int32_t, std::string> followed;
+    };
+    const Step steps[] = {
+        {"a remote terminal of a ruled class", "otherhost", "xterm\0XTerm\0"s, {2, "xterm"}},
+        {"a local terminal of the ruled program", host, "urxvt\0URxvt\0"s, {3, "sleep"}},
+        {"a remote terminal without a rule of its own", "otherhost", "urxvt\0URxvt\0"s, {1, ""}},
+        {"a terminal that names no host", std::nullopt, "urxvt\0URxvt\0"s, {3, "sleep"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const Window window = wm->window(editor.pid(), step.wmClass);
+        if (step.machine)
+            wm->setClientMachine(window, *step.machine);
+        const std::size_t switches = view.followed.size();
+        wm->activate(window);
+        ASSERT_TRUE(switchesReach(switches + 1));
+        EXPECT_EQ(view.followed.back(), step.followed);
+        EXPECT_TRUE(mouseHoldsProfile(step.followed.first));
+    }
+}
+
+// A focus watcher that passes the real one's reports on, except that the report of a window of class "Exit"
+// calls `onExitWindow` instead, on the watcher's thread.
+class ExitingFocusWatcher : public platform::FocusWatcher {
+public:
+    ExitingFocusWatcher(platform::FocusWatcher& watcher, std::function<void()> onExitWindow)
+        : watcher_(watcher), onExitWindow_(std::move(onExitWindow)) {}
+    bool start(Listener listener, std::string* why) override {
+        return watcher_.start(
+            [this, listener = std::move(listener)](const FocusedWindow& window) {
+                if (window.windowClass == "Exit")
+                    onExitWindow_();
+                else
+                    listener(window);
+            },
+            why);
+    }
+    void stop() override { watcher_.stop(); }
+    std::vector<FocusedWindow> openWindows() const override { return watcher_.openWindows(); }
+
+private:
+    platform::FocusWatcher& watcher_;
+    std::function<void()> onExitWindow_;
+};
+
+// The pipe a child process writes its lines to, for its exit handlers.
+int gChildOut = -1;
+
+void noteLaterHandler() {
+    static const char line[] = "later exit handler\n";
+    [[maybe_unused]] const ssize_t n = ::write(gChildOut, line, sizeof line - 1);
+}
+
+// The lines a child process wrote to a pipe until it ended (or `limit` passed: the child is then killed),
+// and how it ended.
+struct ChildEnd {
+    std::vector<std::string> lines;
+    int status = 0;
+};
+
+// exit() on a thread other than the driver's, with the exit hook armed: the mouse hears the goodbye (07 20)
+// once, as the last report, and the process ends with the status exit() was given, no signal, whether the
+// thread is the focus watcher's own (which the close routine stops), one the close routine knows nothing
+// of, or one the driver's thread is waiting for (it cannot halt for the close routine). Nothing else of the
+// exit runs before the goodbye or beside the driver's thread: not even an exit handler registered after the
+// hook (as every static first used later registers its destructor). exit() on the driver's thread itself
+// (the toolkit's, as the display goes) ends the same way, the exit handlers running as exit() runs them. Each in a
+// child process that the test watches through a pipe: the virtual mouse writes each feature report to it as it comes.
+TEST_F(FocusFollowingOnXThreads, AnExitOnAnyThreadSaysGoodbyeOnceAndEndsWithItsStatus) {
+    const Window exitWindow = wm->window(editor.pid(), "exit\0Exit\0"s);
+    struct Case {
+        const char* what;
+        int status;
+        std::function<void(test::DriverThreadLoop&)> exitFrom; // on the watcher's thread
+        bool laterHandlerRuns;
+    };
+    const Case cases[] = {
+        {"the focus watcher's thread", 5, [](test::DriverThreadLoop&) { std::exit(5); }, false},
+        {"a thread of its own", 6, [](test::DriverThreadLoop&) { std::thread([] { std::exit(6); }).detach(); }, false},
+        {"a thread the driver's thread waits for", 7,
+         [](test::DriverThreadLoop& loop) { loop.post([] { std::thread([] { std::exit(7); }).join(); }); }, false},
+        {"the driver's thread", 8, [](test::DriverThreadLoop& loop) { loop.post([] { std::exit(8); }); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        wm->activate(None);
+        wm->sync();
+        int out[2];
+        ASSERT_EQ(::pipe(out), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(out[0]);
+            const int to = out[1];
+            const auto say = [to](const std::string& line) {
+                [[maybe_unused]] const ssize_t n = ::write(to, line.data(), line.size());
+            };
+            mouse.setFeatureReportListener([say](std::span<const std::uint8_t> report) {
+                std::string line;
+                for (const std::uint8_t byte : report) {
+                    char hex[4];
+                    std::snprintf(hex, sizeof hex, "%02x ", byte);
+                    line += hex;
+                }
+                say(line + "\n");
+            });
+            ExitingFocusWatcher exiting(realWatcher, [&] { c.exitFrom(loop); });
+            startDriver(exiting);
+            if (HasFatalFailure() || !driver)
+                ::_exit(90);
+            ExitGoodbye goodbye(*driver);
+            if (!goodbye.armed())
+                ::_exit(91);
+            gChildOut = to;
+            std::atexit(&noteLaterHandler);
+            say("ready\n");
+            loop.runFor(kPatience);
+            ::_exit(92);
+        }
+        ::close(out[1]);
+
+        ChildEnd end;
+        std::string pending;
+        bool exitWindowShown = false;
+        const auto deadline = std::chrono::steady_clock::now() + 2 * kPatience;
+        for (;;) {
+            pollfd fd{out[0], POLLIN, 0};
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || ::poll(&fd, 1, static_cast<int>(left.count())) <= 0) {
+                ::kill(child, SIGKILL);
+                break;
+            }
+            char buffer[512];
+            const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            pending.append(buffer, static_cast<std::size_t>(n));
+            for (std::size_t at; (at = pending.find('\n')) != std::string::npos; pending.erase(0, at + 1)) {
+                end.lines.push_back(pending.substr(0, at));
+                if (end.lines.back() == "ready" && !exitWindowShown) {
+                    end.lines.clear(); // what the start wrote to the mouse
+                    wm->activate(exitWindow);
+                    wm->sync();
+                    exitWindowShown = true;
+                }
+            }
+        }
+        ::close(out[0]);
+        ASSERT_EQ(::waitpid(child, &end.status, 0), child);
+
+        ASSERT_TRUE(exitWindowShown) << "the child never got ready; status " << end.status;
+        ASSERT_TRUE(WIFEXITED(end.status)) << (WIFSIGNALED(end.status) ? "killed by signal " : "status ")
+                                           << (WIFSIGNALED(end.status) ? WTERMSIG(end.status) : end.status);
+        EXPECT_EQ(WEXITSTATUS(end.status), c.status);
+        const auto goodbyes = std::count_if(end.lines.begin(), end.lines.end(),
+                                            [](const std::string& line) { return line.starts_with("07 20 "); });
+        EXPECT_EQ(goodbyes, 1);
+        EXPECT_EQ(std::count(end.lines.begin(), end.lines.end(), "later exit handler"), c.laterHandlerRuns ? 1 : 0);
+        ASSERT_FALSE(end.lines.empty());
+        EXPECT_TRUE(end.lines.back().starts_with("07 20 ")) << "last report: " << end.lines.back();
+    }
 }
 
 } // namespace

@@ -6,7 +6,8 @@
 # the file that kept it is gone, and the status is 1 (the display died). Then a driver killed with SIGKILL
 # leaves the speed changed and its file behind; the next start puts the user's speed back first. Where
 # weston and XWayland are installed, the same goodbye when a Wayland compositor ends (SIGTERM, as at a
-# logout) and takes XWayland with it.
+# logout) and takes XWayland with it. Where gdb is installed, the same goodbye when exit() runs on the focus
+# watcher's thread, and the status exit() was given.
 #
 # usage: display_loss_test.sh BUILD_BIN_FOLDER      (exit 77: Xvfb, gsettings or GNOME's schema missing)
 set -euo pipefail
@@ -94,6 +95,26 @@ start_driver
 ends_through_the_close_routine "$driver"
 [ "$(speed)" = 0.25 ] || fail "GNOME's speed after the next driver's end: $(speed)"
 [ ! -e "$remembered" ] || fail "the kept speed is still there after a normal end"
+
+if command -v gdb >/dev/null; then
+    echo "--- exit() on the focus watcher's thread while the driver's thread runs on"
+    # As a library may end the process from a thread of its own: the goodbye once, then the status, no crash.
+    start_x_server
+    start_driver
+    gdb -p "$driver" -batch -nx -ex 'set confirm off' \
+        -ex 'python [t.switch() for t in gdb.selected_inferior().threads() if t.name == "zeb-focus-x11"]' \
+        -ex 'python print("on thread", gdb.selected_thread().name)' \
+        -ex 'call (void)exit(3)' >"$work/gdb.out" 2>&1 || true
+    grep -q '^on thread zeb-focus-x11$' "$work/gdb.out" || fail "no focus watcher's thread: $(cat "$work/gdb.out")"
+    wait_for_end "after exit() on the focus watcher's thread"
+    [ "$status" -eq 3 ] || fail "the driver ended with status $status, not 3, after exit(3) on another thread"
+    tail -n 1 "$work/reports.log" | grep -q '^07 20 ' || fail "last report after exit(3): $(tail -n 1 "$work/reports.log")"
+    [ "$(grep -c '^07 20 ' "$work/reports.log")" -eq 1 ] || fail "not one goodbye after exit(3)"
+    [ "$(speed)" = 0.25 ] || fail "GNOME's speed after exit(3) on another thread: $(speed)"
+    kill -KILL "$xserver"
+else
+    echo "--- no gdb: exit() on another thread is not tried"
+fi
 
 if command -v weston >/dev/null && command -v Xwayland >/dev/null; then
     echo "--- the Wayland compositor ends under the running driver and takes XWayland with it"

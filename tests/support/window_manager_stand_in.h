@@ -56,6 +56,14 @@ public:
         setClientList(clients_);
         return w;
     }
+    // The host `w` says its client runs on (WM_CLIENT_MACHINE), bytes as they are; STRING as Xlib sets it
+    // unless another type and format are given.
+    void setClientMachine(Window w, const std::string& machine, xcb_atom_t type = XCB_ATOM_STRING,
+                          std::uint8_t format = 8) {
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLIENT_MACHINE, type, format,
+                            static_cast<std::uint32_t>(machine.size() / (format / 8)), machine.data());
+        sync();
+    }
     // The window goes, left in _NET_CLIENT_LIST as a window manager that has not caught up yet leaves it.
     void destroy(Window w) {
         xcb_destroy_window(c_, w);

@@ -127,6 +127,11 @@ void ExecutorThread::stop() {
     // A waiting executor wakes only on a change of executorBusy; it sees the stop before handling anything.
     state_.executorBusy = true;
     state_.executorBusy.notify_all();
+    if (thread_.get_id() == std::this_thread::get_id()) {
+        // Stopped from this very thread only as the process ends from inside it (see ReaderThread::stop).
+        thread_.detach();
+        return;
+    }
     thread_.join();
     state_.stopRequest = false;
     state_.executorBusy = false;

@@ -16,8 +16,13 @@ AnimationThreads::~AnimationThreads() {
 
 void AnimationThreads::stop() {
     std::scoped_lock lock(startMutex_);
-    promptBlinkThread_ = {}; // requests the stop and joins
-    ledPreviewThread_ = {};
+    for (std::jthread* thread : {&promptBlinkThread_, &ledPreviewThread_}) {
+        thread->request_stop();
+        // Stopped from this very thread only as the process ends from inside it (see ReaderThread::stop).
+        if (thread->get_id() == std::this_thread::get_id())
+            thread->detach();
+        *thread = {}; // joins
+    }
 }
 
 void AnimationThreads::startPromptBlink() {

@@ -13,7 +13,10 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 namespace zeb {
@@ -221,6 +224,28 @@ void Driver::closeAsProcessEnds() {
         services_.deviceWatcher->stop();
     if (services_.powerWatcher)
         services_.powerWatcher->stop();
+}
+
+void Driver::closeAsProcessEndsOffItsThread(std::chrono::milliseconds patience) {
+    if (services_.post) {
+        struct Halt {
+            std::mutex mutex;
+            std::condition_variable changed;
+            bool halted = false;
+        };
+        // Shared with the posted task, which may run after this returns (the wait ran out): it then halts
+        // the driver's thread all the same, until the process ends.
+        const auto halt = std::make_shared<Halt>();
+        services_.post([halt] {
+            std::unique_lock lock(halt->mutex);
+            halt->halted = true;
+            halt->changed.notify_all();
+            halt->changed.wait(lock, [] { return false; });
+        });
+        std::unique_lock lock(halt->mutex);
+        halt->changed.wait_for(lock, patience, [&] { return halt->halted; });
+    }
+    closeAsProcessEnds();
 }
 
 void Driver::finish() {

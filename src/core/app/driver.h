@@ -206,6 +206,13 @@ public:
     // process again from inside exit()), the host and the mouse are told as close() tells them, and the
     // watchers stop. Nothing when the driver has already ended. Called on the driver's thread.
     void closeAsProcessEnds();
+    // closeAsProcessEnds() from a thread other than the driver's, which is still running: the driver's thread
+    // is first stopped where it next takes a posted task, so that the close routine never runs beside it,
+    // and left there until the process ends; waited for `patience` at most (it may be busy, or waiting for
+    // the calling thread itself), after which the close routine runs all the same. Without DriverServices::
+    // post there is nothing to stop. The caller ends the process right after: the driver's thread never
+    // comes back.
+    void closeAsProcessEndsOffItsThread(std::chrono::milliseconds patience);
     void closeDriver() override { close(); }
     // The driver has ended (AppState::closed): the close routine has run, or the mouse was unplugged.
     bool ended() const { return state_.closed; }

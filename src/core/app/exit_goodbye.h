@@ -8,10 +8,18 @@
 // hears that the host has gone and the desktop's pointer speed is put back where its service still answers.
 // The exit status stays the one exit() was given.
 //
-// The hook is a process exit handler (std::atexit), registered once per process at the first ExitGoodbye;
-// handlers registered earlier (the toolkit's, the C++ run time's statics made before it) run after it. It
-// runs on the thread that called exit(). An ExitGoodbye that ends before the process (the driver's normal
-// end) disarms it. One at a time per process; make and destroy it on the driver's thread.
+// The hook is a process exit handler (on_exit, which hands it the status), registered once per process at the
+// first ExitGoodbye; handlers registered earlier (the toolkit's, the C++ run time's statics made before it)
+// run after it. It runs on the thread that called exit(). On the driver's thread the close routine runs there
+// and exit() goes on. On any other thread (a library's exit() on a thread of its own) the driver's thread is
+// still running, and the handlers registered after the hook (every static first used later) would already
+// have run beside it: so a program that links ExitGoodbye has an exit() of its own in front of the C
+// library's, which on such a thread runs the goodbye before anything else of the exit. The driver's thread
+// is halted first (Driver::closeAsProcessEndsOffItsThread), the close routine runs on the exiting thread
+// (each thread the routine stops lets go of the one it runs on instead of waiting for itself), and then the
+// process ends at once with exit()'s status (stdio flushed, _Exit): no exit handler and no static's
+// destructor runs under threads that still use them. An ExitGoodbye that ends before the process (the
+// driver's normal end) disarms it. One at a time per process; make and destroy it on the driver's thread.
 
 #include "core/app/driver.h"
 

@@ -5,7 +5,9 @@
 // process the .exe it runs, and its window's class (WM_CLASS instance and class on X11, the resource
 // class on KDE Wayland). A rule matches when its name equals one of them, ASCII case ignored; the Windows
 // executable is tried first (Wine's loader is every Windows program's executable), then the executable,
-// then the window's instance and class.
+// then the window's instance and class. A window of a program running on another machine (an X client
+// started over `ssh -X`) goes by its window's names alone: the watcher reports no pid for it, since the one
+// it carries names a process of that machine, and this machine's process of that number says nothing of it.
 
 #include "core/settings/app_rules.h"
 #include "platform/api/focus_watcher.h"

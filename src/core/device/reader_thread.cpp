@@ -17,7 +17,12 @@ void ReaderThread::start() {
 void ReaderThread::stop() {
     if (thread_.joinable()) {
         thread_.request_stop();
-        thread_.join();
+        // Stopped from this very thread only as the process ends from inside it (exit() on it runs the exit
+        // hook's close routine): it cannot wait for itself, and it goes with the process.
+        if (thread_.get_id() == std::this_thread::get_id())
+            thread_.detach();
+        else
+            thread_.join();
     }
 }
 

@@ -14,7 +14,7 @@ namespace zeb::platform {
 
 // What a watcher knows of a window. Empty strings and pid 0 are unknown.
 struct FocusedWindow {
-    std::int64_t pid = 0;       // the process that owns the window
+    std::int64_t pid = 0;       // the process of this machine that owns the window (0 for another machine's)
     std::string windowInstance; // WM_CLASS instance on X11; the resource name on KDE Wayland
     std::string windowClass;    // WM_CLASS class on X11; the resource class (desktop file name) on KDE Wayland
     friend bool operator==(const FocusedWindow&, const FocusedWindow&) = default;

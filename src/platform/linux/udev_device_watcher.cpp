@@ -48,6 +48,11 @@ bool UdevDeviceWatcher::start(Listener listener) {
 }
 
 void UdevDeviceWatcher::stop() {
+    if (thread_.joinable() && thread_.get_id() == std::this_thread::get_id()) {
+        // The process is ending from inside a report (see X11FocusWatcher::stop): the monitor goes with it.
+        thread_.detach();
+        return;
+    }
     if (thread_.joinable()) {
         const std::uint64_t one = 1;
         [[maybe_unused]] const ssize_t n = ::write(stopFd_, &one, sizeof one);

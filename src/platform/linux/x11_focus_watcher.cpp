@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 namespace zeb::platform {
 
@@ -19,6 +21,8 @@ namespace {
 // The most windows openWindows() reads of _NET_CLIENT_LIST, and the longest WM_CLASS it reads (bytes).
 constexpr std::uint32_t kMaxClientWindows = 4096;
 constexpr std::uint32_t kMaxClassBytes = 1024;
+// The longest WM_CLIENT_MACHINE read (bytes): a fully qualified host name has at most 255.
+constexpr std::uint32_t kMaxMachineBytes = 256;
 
 struct FreeDeleter {
     void operator()(void* p) const { std::free(p); }
@@ -104,18 +108,64 @@ void classOf(const xcb_get_property_reply_t& reply, FocusedWindow& window) {
         window.windowClass = value.substr(end + 1, value.find('\0', end + 1) - (end + 1));
 }
 
-// What the window says of itself: pid and WM_CLASS, asked for together. Nothing when it is gone.
-std::optional<FocusedWindow> describe(xcb_connection_t* c, xcb_atom_t wmPid, xcb_window_t window) {
+// The host name of this machine as X clients name theirs in WM_CLIENT_MACHINE (Xlib, GTK and Qt take it from
+// the same source, gethostname()); empty when it cannot be read.
+std::string thisHostName() {
+    char name[HOST_NAME_MAX + 1] = {};
+    if (::gethostname(name, sizeof name - 1) != 0)
+        return {};
+    return name;
+}
+
+// The WM_CLIENT_MACHINE text (STRING, COMPOUND_TEXT or UTF8_STRING alike: host names are ASCII); empty when
+// it is missing or of another format.
+std::string machineOf(const xcb_get_property_reply_t& reply) {
+    if (reply.type == XCB_ATOM_NONE || reply.format != 8)
+        return {};
+    const char* bytes = static_cast<const char*>(xcb_get_property_value(&reply));
+    const std::string value(bytes, static_cast<std::size_t>(std::max(0, xcb_get_property_value_length(&reply))));
+    return value.substr(0, value.find('\0'));
+}
+
+bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    const auto lower = [](unsigned char ch) { return ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+// Host names are compared as DNS compares them (ASCII case ignored), and a short name stands for the fully
+// qualified name that begins with it: "box" and "Box.lan" are one host, "box.lan" and "box.example.org" two.
+bool sameHost(std::string_view a, std::string_view b) {
+    if (equalIgnoringAsciiCase(a, b))
+        return true;
+    const std::string_view shorter = a.size() < b.size() ? a : b;
+    const std::string_view longer = a.size() < b.size() ? b : a;
+    return longer.size() > shorter.size() && shorter.find('.') == std::string_view::npos &&
+           longer[shorter.size()] == '.' && equalIgnoringAsciiCase(shorter, longer.substr(0, shorter.size()));
+}
+
+// What the window says of itself: pid and WM_CLASS, asked for together. Nothing when it is gone. The pid of
+// a window whose WM_CLIENT_MACHINE names another host (a client started over `ssh -X`) is a process of that
+// host, not of this one: it is left out (0), and the window goes by its class alone. A window that names no
+// machine, and every window when this host's name is unknown, keeps its pid.
+std::optional<FocusedWindow> describe(xcb_connection_t* c, xcb_atom_t wmPid, const std::string& thisHost,
+                                      xcb_window_t window) {
     const xcb_get_property_cookie_t pidCookie = askProperty(c, window, wmPid, XCB_ATOM_CARDINAL, 1);
     const xcb_get_property_cookie_t classCookie =
         askProperty(c, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, kMaxClassBytes / 4);
+    const xcb_get_property_cookie_t machineCookie =
+        askProperty(c, window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_GET_PROPERTY_TYPE_ANY, kMaxMachineBytes / 4);
     const auto pid = propertyReply(c, pidCookie);
     const auto windowClass = propertyReply(c, classCookie);
-    if (!pid || !windowClass)
+    const auto machine = propertyReply(c, machineCookie);
+    if (!pid || !windowClass || !machine)
         return std::nullopt;
     FocusedWindow found;
     if (const auto values = longsOf(*pid, XCB_ATOM_CARDINAL); !values.empty())
         found.pid = values.front();
+    if (const std::string client = machineOf(*machine);
+        !client.empty() && !thisHost.empty() && !sameHost(client, thisHost))
+        found.pid = 0;
     classOf(*windowClass, found);
     return found;
 }
@@ -161,11 +211,19 @@ bool X11FocusWatcher::start(Listener listener, std::string* why) {
     connection_ = c.release();
     listener_ = std::move(listener);
     lastWindow_.reset();
+    hostName_ = thisHostName();
     thread_ = std::thread([this] { run(); });
     return true;
 }
 
 void X11FocusWatcher::stop() {
+    if (thread_.joinable() && thread_.get_id() == std::this_thread::get_id()) {
+        // The process is ending from inside a report (exit() ran in the listener, and its exit hook stops the
+        // driver's watchers): the thread cannot wait for itself, and its connection is in use further up its
+        // stack. Both go with the process.
+        thread_.detach();
+        return;
+    }
     if (thread_.joinable()) {
         const std::uint64_t one = 1;
         while (::write(wakeFd_, &one, sizeof one) < 0 && errno == EINTR) {
@@ -234,7 +292,7 @@ void X11FocusWatcher::readActiveWindow() {
         return;
     FocusedWindow focused; // None: the desktop itself has the focus, no application's window
     if (window != XCB_WINDOW_NONE)
-        focused = describe(c, atoms_.wmPid, window).value_or(FocusedWindow{});
+        focused = describe(c, atoms_.wmPid, hostName_, window).value_or(FocusedWindow{});
     if (xcb_connection_has_error(c))
         return;
     listener_(focused);
@@ -253,8 +311,9 @@ std::vector<FocusedWindow> X11FocusWatcher::openWindows() const {
     if (!list)
         return {};
     std::vector<FocusedWindow> found;
+    const std::string thisHost = thisHostName();
     for (const std::uint32_t window : longsOf(*list, XCB_ATOM_WINDOW))
-        if (auto described = describe(c.get(), atoms.wmPid, window))
+        if (auto described = describe(c.get(), atoms.wmPid, thisHost, window))
             found.push_back(std::move(*described));
     return found;
 }

@@ -9,7 +9,11 @@
 // the desktop's background, the last window closed) and a window that is gone before its names are read
 // are both reported as an unknown window, FocusedWindow{} (pid 0, no names), so that the driver takes them
 // as an application without a rule (but see NoActiveWindow). A window without _NET_WM_PID (some toolkits never set it)
-// has pid 0 and its class only. Without a window manager that sets _NET_ACTIVE_WINDOW nothing is reported.
+// has pid 0 and its class only, and so does a window of another machine: an X client started on another host
+// (`ssh -X`) names that host in WM_CLIENT_MACHINE, and its _NET_WM_PID is a process there. This host is the
+// name gethostname() gives, read at start(), compared with ASCII case ignored and a short name taken for the
+// fully qualified one it begins; a window without WM_CLIENT_MACHINE counts as this host's. Without a window
+// manager that sets _NET_ACTIVE_WINDOW nothing is reported.
 //
 // Threads: the watcher talks to the X server through an xcb connection of its own (never the toolkit's),
 // from a thread of its own that sleeps in poll() on that connection and on an eventfd that stop() writes:
@@ -72,6 +76,7 @@ private:
     std::uint32_t root_ = 0;
     Atoms atoms_;
     std::optional<std::uint32_t> lastWindow_; // the window last reported; 0 for None
+    std::string hostName_;                    // this machine's, as start() read it; the watcher thread's
     int wakeFd_ = -1;
     std::thread thread_;
 };
