@@ -263,14 +263,16 @@ TEST_F(StatusNotifierTray, TheItemExportsTheTrayMenuWhoseEntriesRunTheTrayMenusC
     });
     struct Case {
         Language language;
-        QString show, appProfiles, exit;
+        QString show, startWithDesktop, notifications, appProfiles, exit;
         int showCommand, appProfilesCommand, exitCommand;
     };
     const Case cases[] = {
-        {1, QStringLiteral("Show Window"), QStringLiteral("Application profiles…"), QStringLiteral("Exit Driver"),
-         kTrayShowCommand, kTrayAppProfilesCommand, kTrayExitCommand},
-        {0, QStringLiteral("显示窗口"), QStringLiteral("应用程序配置…"), QStringLiteral("关闭驱动"), kTrayShowCommandCn,
-         kTrayAppProfilesCommandCn, kTrayExitCommandCn},
+        {1, QStringLiteral("Show Window"), QStringLiteral("Start with the desktop"), QStringLiteral("Notifications"),
+         QStringLiteral("Application profiles…"), QStringLiteral("Exit Driver"), kTrayShowCommand,
+         kTrayAppProfilesCommand, kTrayExitCommand},
+        {0, QStringLiteral("显示窗口"), QStringLiteral("随桌面启动"), QStringLiteral("通知"),
+         QStringLiteral("应用程序配置…"), QStringLiteral("关闭驱动"), kTrayShowCommandCn, kTrayAppProfilesCommandCn,
+         kTrayExitCommandCn},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);
@@ -282,18 +284,20 @@ TEST_F(StatusNotifierTray, TheItemExportsTheTrayMenuWhoseEntriesRunTheTrayMenusC
         ASSERT_FALSE(path.isEmpty()) << "the item did not say where its menu is";
         ASSERT_NE(path, QStringLiteral("/NO_DBUSMENU"));
         const auto entries = host_->menu(item, path);
-        ASSERT_EQ(entries.size(), 3u);
+        ASSERT_EQ(entries.size(), 5u);
         EXPECT_EQ(entries[0].label, c.show);
-        EXPECT_EQ(entries[1].label, c.appProfiles);
-        EXPECT_EQ(entries[2].label, c.exit);
+        EXPECT_EQ(entries[1].label, c.startWithDesktop);
+        EXPECT_EQ(entries[2].label, c.notifications);
+        EXPECT_EQ(entries[3].label, c.appProfiles);
+        EXPECT_EQ(entries[4].label, c.exit);
 
         commands.clear();
-        host_->clickEntry(item, path, entries[1].id);
+        host_->clickEntry(item, path, entries[3].id);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !commands.empty(); })) << "Application profiles ran nothing";
         EXPECT_EQ(commands, std::vector<int>{c.appProfilesCommand});
 
         commands.clear();
-        host_->clickEntry(item, path, entries[2].id);
+        host_->clickEntry(item, path, entries[4].id);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !commands.empty(); })) << "Exit Driver ran nothing";
         EXPECT_EQ(commands, std::vector<int>{c.exitCommand});
 
@@ -310,17 +314,19 @@ TEST_F(StatusNotifierTray, TheExportedMenuFollowsALanguageSwitchWhileTheWindowIs
     const QString item = hideAndFindItem();
     ASSERT_FALSE(item.isEmpty());
     const QString path = host_->menuPath(item);
-    ASSERT_EQ(host_->menu(item, path).size(), 3u);
+    ASSERT_EQ(host_->menu(item, path).size(), 5u);
     AttachMenus(context_, tray_, 0);
     area_->updateMenu();
     std::vector<StandInHost::MenuEntry> entries;
     EXPECT_TRUE(QTest::qWaitFor([&] {
         entries = host_->menu(item, path);
-        return entries.size() == 3u && entries[0].label == QStringLiteral("显示窗口");
+        return entries.size() == 5u && entries[0].label == QStringLiteral("显示窗口");
     }));
-    ASSERT_EQ(entries.size(), 3u);
-    EXPECT_EQ(entries[1].label, QStringLiteral("应用程序配置…"));
-    EXPECT_EQ(entries[2].label, QStringLiteral("关闭驱动"));
+    ASSERT_EQ(entries.size(), 5u);
+    EXPECT_EQ(entries[1].label, QStringLiteral("随桌面启动"));
+    EXPECT_EQ(entries[2].label, QStringLiteral("通知"));
+    EXPECT_EQ(entries[3].label, QStringLiteral("应用程序配置…"));
+    EXPECT_EQ(entries[4].label, QStringLiteral("关闭驱动"));
 }
 
 // A driver started before any StatusNotifierWatcher (a login that starts it before the panel, or a panel
@@ -371,7 +377,8 @@ TEST_F(LateStatusNotifierWatcher, TheWindowGoesIntoAWatcherThatComesAndComesBack
     EXPECT_FALSE(window_.isVisible());
     const QString path = watcher_.host().menuPath(item);
     ASSERT_NE(path, QStringLiteral("/NO_DBUSMENU"));
-    EXPECT_EQ(watcher_.host().menu(item, path).size(), 3u); // Show Window, Application profiles…, Exit Driver
+    // Show Window, Start with the desktop, Notifications, Application profiles…, Exit Driver
+    EXPECT_EQ(watcher_.host().menu(item, path).size(), 5u);
 
     watcher_.stop();
     EXPECT_TRUE(QTest::qWaitFor([&] { return window_.isVisible(); })) << "the window stayed in a tray that went";
@@ -434,9 +441,9 @@ TEST_F(DriverOnStatusNotifierTray, ThePanelsMenuFollowsTheLanguageShowsTheWindow
     QString item, path;
 
     auto entries = hideAndReadMenu(item, path);
-    ASSERT_EQ(entries.size(), 3u) << "no menu for the panel";
+    ASSERT_EQ(entries.size(), 5u) << "no menu for the panel";
     EXPECT_EQ(entries[0].label, QStringLiteral("Show Window"));
-    EXPECT_EQ(entries[2].label, QStringLiteral("Exit Driver"));
+    EXPECT_EQ(entries[4].label, QStringLiteral("Exit Driver"));
     host.clickEntry(item, path, entries[0].id);
     EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->isVisible(); }));
     EXPECT_FALSE(dialog->notificationArea().iconShown());
@@ -444,15 +451,15 @@ TEST_F(DriverOnStatusNotifierTray, ThePanelsMenuFollowsTheLanguageShowsTheWindow
 
     dialog->SwitchLanguage(0);
     entries = hideAndReadMenu(item, path);
-    ASSERT_EQ(entries.size(), 3u);
+    ASSERT_EQ(entries.size(), 5u);
     EXPECT_EQ(entries[0].label, QStringLiteral("显示窗口"));
-    EXPECT_EQ(entries[2].label, QStringLiteral("关闭驱动"));
+    EXPECT_EQ(entries[4].label, QStringLiteral("关闭驱动"));
     // The panel's entry opens the application profiles, in the menu's language.
-    host.clickEntry(item, path, entries[1].id);
+    host.clickEntry(item, path, entries[3].id);
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->appProfilesDialog() != nullptr; }));
     EXPECT_EQ(dialog->appProfilesDialog()->windowTitle(), QStringLiteral("应用程序配置"));
     mouse.clearFeatureReports();
-    host.clickEntry(item, path, entries[2].id);
+    host.clickEntry(item, path, entries[4].id);
     EXPECT_TRUE(QTest::qWaitFor([&] { return driver->ended(); })) << "Exit Driver in the panel did not end the driver";
     EXPECT_EQ(reports(), (std::vector<std::vector<std::uint8_t>>{{0x07, 0x20, 0, 0, 0, 0, 0, 0}}))
         << "the mouse was not told once that the driver ends";

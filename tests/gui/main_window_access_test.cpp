@@ -248,6 +248,7 @@ TEST_F(WarningAccessTest, TextAndButtonsAreNamedAndTheKeysChooseTheLitButton) {
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&dialog);
         ASSERT_NE(iface, nullptr);
         EXPECT_EQ(iface->role(), QAccessible::Dialog);
+        ASSERT_EQ(iface->childCount(), 3);
         EXPECT_EQ(namesOf(iface), (QStringList{QString::fromStdU16String(layout.warningCells[2].text),
                                                QString::fromStdU16String(layout.warningCells[0].text),
                                                QString::fromStdU16String(layout.warningCells[1].text)}));

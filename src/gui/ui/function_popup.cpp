@@ -3,6 +3,7 @@
 
 #include "gui/skin/window_shape.h"
 #include "gui/ui/function_popup.h"
+#include "gui/ui/main_window_accessible.h"
 #include "gui/ui/paint_renderer.h"
 
 #include <QKeyEvent>
@@ -117,6 +118,7 @@ CMenuDlg::CMenuDlg(AppState& state, MainWindowState& window, const SkinLayout& l
     setFocusPolicy(Qt::StrongFocus);
     geometry_ = shapePopupWindow(*this, images, PopupKind::Functions, kPopupRowDivisor, kPopupRows,
                                  QSize(kMenuFallbackWidth, kMenuFallbackHeight));
+    installMainWindowAccessibility(); // its rows are painted: a screen reader learns them from us
 }
 
 CMenuDlg::~CMenuDlg() {

@@ -23,7 +23,8 @@ namespace zeb::gui {
 
 class CZEB_GMouseDlg;
 
-// Makes Qt ask for the main window's interface here. Once per program; harmless again.
+// Makes Qt ask here for the interfaces of the main window and of its painted pop-ups and warning. Once per
+// program; harmless again.
 void installMainWindowAccessibility();
 
 class CellAccessibleRegistry {

@@ -3,6 +3,7 @@
 #include "core/ui/function_choice.h"
 #include "core/ui/popup_steps.h"
 #include "gui/skin/window_shape.h"
+#include "gui/ui/main_window_accessible.h"
 #include "gui/ui/paint_renderer.h"
 
 #include <QKeyEvent>
@@ -20,6 +21,7 @@ WarningDlg::WarningDlg(SkinImageStore& images, const SkinLayout& layout, Languag
     makeCutWindowTranslucent(*this);       // warning_mask.jpg cuts it
     setMouseTracking(true);
     size_ = ShapeWarningDialog(*this, images_, layout_, popupOrigin);
+    installMainWindowAccessibility(); // its text and buttons are painted: a screen reader learns them from us
 }
 
 void WarningDlg::paintEvent(QPaintEvent*) {
