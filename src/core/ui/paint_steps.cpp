@@ -72,9 +72,10 @@ public:
         pageLayer(page);
         headerLayer(page);
         textLayer(page);
-        // Only once the keyboard has moved the focus: a mouse user never sees a frame.
-        if (const ClickCell* focus = shownFocus(in_.window, clickMap(in_.layout, page));
-            focus && focus->role != CellRole::ChildControl)
+        // Only once the keyboard has moved the focus: a mouse user never sees a frame. The map outlives the
+        // pointer into it.
+        const std::vector<ClickCell> cells = clickMap(in_.layout, page);
+        if (const ClickCell* focus = shownFocus(in_.window, cells); focus && focus->role != CellRole::ChildControl)
             plan_.steps.emplace_back(FrameStep{focus->rect, kFocusFrameColour, kFocusFrameWidth});
     }
 
