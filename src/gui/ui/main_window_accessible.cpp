@@ -3,6 +3,7 @@
 #include "gui/qt_geometry.h"
 #include "gui/qt_text.h"
 #include "gui/ui/painted_items_accessible.h"
+#include "gui/ui/painted_leaf_accessible.h"
 #include "gui/ui/zeb_gmouse_dlg.h"
 
 #include <QAccessibleWidget>
@@ -33,20 +34,9 @@ QAccessible::Role roleOf(CellRole role) {
 
 // One painted cell. It holds no state of its own: every question is answered from the window's state now,
 // so it never says something the picture does not show.
-class CellAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+class CellAccessible : public PaintedLeafAccessible<CZEB_GMouseDlg> {
 public:
-    CellAccessible(CZEB_GMouseDlg& window, CellRef ref) : window_(&window), ref_(ref) {}
-
-    bool isValid() const override { return !window_.isNull(); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return window_ ? window_->windowHandle() : nullptr; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface* parent() const override {
-        return window_ ? QAccessible::queryAccessibleInterface(window_.data()) : nullptr;
-    }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    CellAccessible(CZEB_GMouseDlg& window, CellRef ref) : PaintedLeafAccessible(&window), ref_(ref) {}
 
     QString text(QAccessible::Text t) const override {
         const auto cell = shown();
@@ -116,7 +106,6 @@ private:
         return at ? std::optional<ClickCell>(cells[*at]) : std::nullopt;
     }
 
-    QPointer<CZEB_GMouseDlg> window_;
     CellRef ref_;
 };
 

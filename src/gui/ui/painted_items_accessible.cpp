@@ -1,6 +1,7 @@
 #include "gui/ui/painted_items_accessible.h"
 
 #include "gui/ui/painted_items.h"
+#include "gui/ui/painted_leaf_accessible.h"
 
 #include <QAccessibleWidget>
 #include <QPointer>
@@ -15,21 +16,11 @@ namespace zeb::gui {
 namespace {
 
 // One painted row or button of a PaintedItems window.
-class PaintedItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+class PaintedItemAccessible : public PaintedLeafAccessible<QWidget> {
 public:
     PaintedItemAccessible(QWidget* window, PaintedItems* items, int index)
-        : window_(window), items_(items), index_(index) {}
+        : PaintedLeafAccessible(window), items_(items), index_(index) {}
 
-    bool isValid() const override { return !window_.isNull(); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return window_ ? window_->windowHandle() : nullptr; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface* parent() const override {
-        return window_ ? QAccessible::queryAccessibleInterface(window_.data()) : nullptr;
-    }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QString text(QAccessible::Text t) const override {
         const auto item = shown();
         return item && t == QAccessible::Name ? item->name : QString();
@@ -90,7 +81,6 @@ private:
         return std::move(all[static_cast<std::size_t>(index_)]);
     }
 
-    QPointer<QWidget> window_;
     PaintedItems* items_; // the window itself; used only while window_ lives
     int index_;
 };
